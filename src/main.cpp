@@ -1,7 +1,20 @@
+#include "app/appform.h"
+#include "app/errorhandler.h"
+#include "app/icons.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(ApplicationTitle);
+    QApplication::setWindowIcon(AppIcon(QStringLiteral("app")));
+
+    int exitCode = 1;
+    RunGuarded([&] {
+        TAppForm window;
+        window.show();
+        exitCode = QApplication::exec();
+    });
+    return exitCode;
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/identity.h"
+#include "app/pagebuilders.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+// The main window: menus, toolbar, the five tabs and the status bar.
+// Members carry the names the rest of the application knows the controls by.
+class TAppForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Throws VersionInfoError when the executable has no version block.
+    explicit TAppForm(const AppLocations &locations = AppLocations::forThisProcess(), QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    const AppIdentity &identity() const { return m_identity; }
+
+    // Panel 0 of the status bar: the one place for status texts.
+    void setStatusText(const QString &text);
+    QString statusText() const;
+
+    enum Page { PageIBM = 0, PageAzure = 1, PageOpenAI = 2, PageDeepgram = 3, PageDictation = 4 };
+    int activePage() const;
+    // The cloud tab of a page 0-3; nullptr for the dictation page.
+    const CloudTab *cloudTab(int page) const;
+
+    // Menu commands
+    QAction *Load1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *Settings1 = nullptr;
+    QAction *Record1 = nullptr;
+    QAction *Translate1 = nullptr;
+    QAction *ConvertVideotoAudioBeforeUploading1 = nullptr;
+    QAction *Help2 = nullptr;
+    QAction *UpdateNotifications1 = nullptr;
+    QAction *Language1 = nullptr;
+    QAction *SendFeedback1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // Toolbar
+    QToolButton *ToolButton1 = nullptr;
+    QToolButton *ToolButton2 = nullptr;
+    QToolButton *ToolButton3 = nullptr;
+    QToolButton *ToolButton4 = nullptr;
+    QToolButton *ToolButton5 = nullptr;
+    QToolButton *ToolButton6 = nullptr;
+
+    QTabWidget *PageControl2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QPlainTextEdit *MemoCMD = nullptr;
+
+    // Cloud tabs, by page
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr,
+              *Edit12 = nullptr;
+    QPlainTextEdit *MemoIBM = nullptr, *MemoAzure = nullptr, *MemoOpenAI = nullptr, *MemoDeepgram = nullptr;
+
+    // Dictation page
+    QPlainTextEdit *MemoDictation = nullptr;
+    QListWidget *lstHypotheses = nullptr;
+    QProgressBar *VUMeter = nullptr;
+
+    QTimer *TimerChecker = nullptr;
+
+public Q_SLOTS:
+    void Settings1Click();
+    void Help2Click();
+    void Button11Click();
+    void Button4Click();
+    void Exit1Click();
+    void PageControl2Change();
+    void SetLanguageFile(const QString &Filename);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void FormCreate(const AppLocations &locations);
+    void buildMenus();
+    QFrame *buildToolBar();
+    QTabWidget *buildPages();
+    QWidget *buildHiddenBottom();
+    void buildStatusBar();
+    void bindCommands();
+    void setAudioFileBoxes(const QString &path);
+
+    AppIdentity m_identity;
+    std::array<CloudTab, 4> m_cloudTabs;
+    DictationPage m_dictation;
+    QLabel *m_statusPanel = nullptr;
+};

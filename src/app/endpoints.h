@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Production hosts and addresses, in one place.
+namespace Endpoints {
+
+inline const QString MakerHost = QStringLiteral("www.kestrova.com");
+
+// The IBM service address a new installation starts with (London).
+inline const QString IbmDefaultUrl =
+    QStringLiteral("https://api.eu-gb.speech-to-text.watson.cloud.ibm.com/speech-to-text/api");
+
+// http://<maker>/help/<product in lower case, blanks as '-'>/
+inline QString OnlineHelpUrl(const QString &productName)
+{
+    return QStringLiteral("http://") + MakerHost + QStringLiteral("/help/") +
+           productName.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('/');
+}
+
+inline QString HowToUrl()
+{
+    return QStringLiteral("https://") + MakerHost + QStringLiteral("/blog/how-to-use-voxtrel/");
+}
+
+} // namespace Endpoints
