@@ -176,6 +176,7 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     TimerChecker->start();
 
     FormCreate(locations);
+    buildContextMenus();
 
     // The designed size is the client area below the menu bar.
     resize(ClientAreaSize.width(), ClientAreaSize.height() + menuBar()->sizeHint().height());
@@ -190,6 +191,8 @@ void TAppForm::FormCreate(const AppLocations &locations)
     m_identity = ReadAppIdentity(locations);
     setWindowTitle(m_identity.caption);
     setAcceptDrops(true);
+    loadSettings();
+    bindSettings();
 }
 
 void TAppForm::buildMenus()
@@ -403,6 +406,8 @@ void TAppForm::bindCommands()
         for (const CloudTab &tab : m_cloudTabs)
             tab.settingsPanel->setVisible(ticked);
     });
+    connect(Load1, &QAction::triggered, this, &TAppForm::Load1Click);
+    connect(Save1, &QAction::triggered, this, &TAppForm::Save1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TAppForm::PageControl2Change);
@@ -468,6 +473,12 @@ void TAppForm::SetLanguageFile(const QString &Filename)
 {
     // The language is chosen afresh from the user's locale at every start.
     Q_UNUSED(Filename);
+}
+
+void TAppForm::closeEvent(QCloseEvent *event)
+{
+    flushSettings();
+    QMainWindow::closeEvent(event);
 }
 
 void TAppForm::dragEnterEvent(QDragEnterEvent *event)

@@ -81,6 +81,29 @@ public:
     QTimer *TimerChecker = nullptr;
 
 public Q_SLOTS:
+    // Text output and editing (textcommands.cpp)
+    void Load1Click();
+    void Save1Click();
+    void U1Click();
+    void C1Click();
+    void C2Click();
+    void P1Click();
+    void D1Click();
+    void S1Click();
+    void Copy1Click();
+    void CopyAll1Click();
+
+    // Remembered controls (settingsbinding.cpp)
+    void Edit1Change();
+    void Edit2Change();
+    void Edit5Change();
+    void Edit6Change();
+    void Edit8Change();
+    void Edit9Change();
+    void Edit12Change();
+    void ComboBox1Change();
+    void ComboBox2Change();
+
     void Settings1Click();
     void Help2Click();
     void Button11Click();
@@ -90,6 +113,7 @@ public Q_SLOTS:
     void SetLanguageFile(const QString &Filename);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -103,8 +127,20 @@ private:
     void bindCommands();
     void setAudioFileBoxes(const QString &path);
 
+    // textcommands.cpp: PopupMenu2 on the result boxes, PopupMenu1 on the hypotheses
+    void buildContextMenus();
+    QPlainTextEdit *activeResultBox() const;
+
+    // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
+    void loadSettings();
+    void bindSettings();
+    // Stores what is still pending (the key boxes' last values) before the window goes.
+    void flushSettings();
+
     AppIdentity m_identity;
     std::array<CloudTab, 4> m_cloudTabs;
     DictationPage m_dictation;
     QLabel *m_statusPanel = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
 };
