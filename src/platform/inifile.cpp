@@ -6,7 +6,6 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
-
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -26,7 +25,7 @@ enum class Encoding
 
 struct Line
 {
-    QString text;  // without its line ending
+    QString text;   // without its line ending
     QString ending; // "\r\n", "\n", or empty for a last line without one
 };
 
@@ -325,9 +324,7 @@ IniWriteError::IniWriteError(const QString &path)
 {
 }
 
-IniFile::IniFile(QString path) : m_path(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
-{
-}
+IniFile::IniFile(QString path) : m_path(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) {}
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
@@ -412,6 +409,41 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     // QSaveFile::commit() neither reports a failed flush of its buffer nor a failed
     // sync, so both are checked here before the rename: on a full disk the commit
     // would otherwise put an empty file in place of the old one.
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
+    if (!written) {
+        file.cancelWriting();
+        throw IniWriteError(m_path);
+    }
+    if (!file.commit())
+        throw IniWriteError(m_path);
+}
+
+void IniFile::removeKey(const QString &section, const QString &key)
+{
+    Document doc;
+    const LoadStatus status = load(m_path, doc);
+    if (status == LoadStatus::Missing)
+        return;
+    if (status == LoadStatus::Unreadable)
+        throw IniWriteError(m_path);
+
+    QList<Line> kept;
+    bool inSection = false;
+    for (const Line &line : std::as_const(doc.lines)) {
+        const ParsedLine parsed = parse(line.text);
+        if (parsed.kind == ParsedLine::Section)
+            inSection = sameName(parsed.name, section);
+        else if (inSection && parsed.kind == ParsedLine::Key && sameName(parsed.name, key))
+            continue;
+        kept.append(line);
+    }
+    if (kept.size() == doc.lines.size())
+        return;
+
+    const QByteArray bytes = encode(joinLines(kept), doc.encoding);
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IniWriteError(m_path);
     const bool written = file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
     if (!written) {
         file.cancelWriting();

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <stdexcept>
 
 // A write that could not be completed. The file on disk is left as it was.
@@ -60,6 +59,12 @@ public:
     // Throws std::invalid_argument for a section or key name that cannot be written
     // as one INI line.
     void writeString(const QString &section, const QString &key, const QString &value);
+
+    // Takes every line of the key out of every occurrence of the section, so that no
+    // copy of the value is left behind. Every other line is kept as it was, and the file
+    // is replaced atomically as by writeString(). A missing file or key is left alone.
+    // Throws IniWriteError when the file cannot be read or replaced.
+    void removeKey(const QString &section, const QString &key);
 
 private:
     QString m_path;

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,10 +144,10 @@ void TestIniFile::readString_data()
         << QByteArray("[SETTINGS]\nkeyibm=abc\n") << QStringLiteral("settings") << QStringLiteral("KEYIBM")
         << QStringLiteral("abc");
     QTest::newRow("unicode case folding")
-        << QStringLiteral("[ÉTÉ]\nCLÉ=x\nΣΟΦΙΑ=y\n").toUtf8() << QStringLiteral("été") << QStringLiteral("σοφια")
-        << QStringLiteral("y");
-    QTest::newRow("empty value is not the default") << QByteArray("[Settings]\nURL=\n") << s
-                                                    << QStringLiteral("URL") << QString();
+        << QStringLiteral("[ÉTÉ]\nCLÉ=x\nΣΟΦΙΑ=y\n").toUtf8() << QStringLiteral("été")
+        << QStringLiteral("σοφια") << QStringLiteral("y");
+    QTest::newRow("empty value is not the default")
+        << QByteArray("[Settings]\nURL=\n") << s << QStringLiteral("URL") << QString();
     QTest::newRow("value case kept, no list matching here")
         << QByteArray("[Settings]\nFromIBM=en-us_multimedia\n") << s << QStringLiteral("FromIBM")
         << QStringLiteral("en-us_multimedia");
@@ -156,23 +155,23 @@ void TestIniFile::readString_data()
         << QByteArray("  [ Settings ]  \n\t KeyIBM \t=  a b \t\n") << s << k << QStringLiteral("a b");
     QTest::newRow("one pair of double quotes removed")
         << QByteArray("[Settings]\nKeyIBM= \"\" a \"\" \n") << s << k << QStringLiteral("\" a \"");
-    QTest::newRow("single quotes removed") << QByteArray("[Settings]\nKeyIBM='a'\n") << s << k
-                                           << QStringLiteral("a");
-    QTest::newRow("unbalanced quote kept") << QByteArray("[Settings]\nKeyIBM=\"a\n") << s << k
-                                           << QStringLiteral("\"a");
-    QTest::newRow("split at the first '='") << QByteArray("[Settings]\nKeyIBM = a=b\n") << s << k
-                                            << QStringLiteral("a=b");
-    QTest::newRow("first duplicate wins") << QByteArray("[Settings]\nKeyIBM=1\nkeyibm=2\n") << s << k
-                                          << QStringLiteral("1");
+    QTest::newRow("single quotes removed")
+        << QByteArray("[Settings]\nKeyIBM='a'\n") << s << k << QStringLiteral("a");
+    QTest::newRow("unbalanced quote kept")
+        << QByteArray("[Settings]\nKeyIBM=\"a\n") << s << k << QStringLiteral("\"a");
+    QTest::newRow("split at the first '='")
+        << QByteArray("[Settings]\nKeyIBM = a=b\n") << s << k << QStringLiteral("a=b");
+    QTest::newRow("first duplicate wins")
+        << QByteArray("[Settings]\nKeyIBM=1\nkeyibm=2\n") << s << k << QStringLiteral("1");
     QTest::newRow("duplicate section searched on")
         << QByteArray("[Settings]\nA=1\n[Other]\nKeyIBM=no\n[settings]\nKeyIBM=yes\n") << s << k
         << QStringLiteral("yes");
-    QTest::newRow("comment is not a key") << QByteArray("[Settings]\n;KeyIBM=no\n") << s
-                                          << QStringLiteral(";KeyIBM") << dflt;
-    QTest::newRow("key before any section is in none") << QByteArray("KeyIBM=no\n[Settings]\n") << s << k
-                                                       << dflt;
-    QTest::newRow("last line without line ending") << QByteArray("[Settings]\r\nKeyIBM=abc") << s << k
-                                                   << QStringLiteral("abc");
+    QTest::newRow("comment is not a key")
+        << QByteArray("[Settings]\n;KeyIBM=no\n") << s << QStringLiteral(";KeyIBM") << dflt;
+    QTest::newRow("key before any section is in none")
+        << QByteArray("KeyIBM=no\n[Settings]\n") << s << k << dflt;
+    QTest::newRow("last line without line ending")
+        << QByteArray("[Settings]\r\nKeyIBM=abc") << s << k << QStringLiteral("abc");
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[Settings]\nKeyIBM=\xC3\xA9\n") << s << k
                                     << QStringLiteral("é");
     QTest::newRow("UTF-16LE") << utf16LE(QStringLiteral("[Settings]\r\nKeyIBM=日本語\r\n")) << s << k
@@ -229,7 +228,8 @@ void TestIniFile::writeString_data()
                                      << QByteArray("[Settings]\r\nKeyIBM=abc\r\n");
     QTest::newRow("replaced in place, everything else kept")
         << QByteArray("; top\r\n[settings]\r\n  keyibm = old\r\nUnknown=1\r\n; end\r\n") << k
-        << QStringLiteral("new") << QByteArray("; top\r\n[settings]\r\n  keyibm =new\r\nUnknown=1\r\n; end\r\n");
+        << QStringLiteral("new")
+        << QByteArray("; top\r\n[settings]\r\n  keyibm =new\r\nUnknown=1\r\n; end\r\n");
     QTest::newRow("first duplicate replaced") << QByteArray("[Settings]\nKeyIBM=1\nKeyIBM=2\n") << k << x
                                               << QByteArray("[Settings]\nKeyIBM=x\nKeyIBM=2\n");
     QTest::newRow("added at the end of its section, LF kept")
@@ -237,8 +237,8 @@ void TestIniFile::writeString_data()
         << QByteArray("[Settings]\nA=1\nKeyIBM=x\n\n; next\n[Other]\nB=2\n");
     QTest::newRow("added after a lone section header") << QByteArray("[Settings]\r\n[Other]\r\n") << k << x
                                                        << QByteArray("[Settings]\r\nKeyIBM=x\r\n[Other]\r\n");
-    QTest::newRow("added to a last line without ending") << QByteArray("[Settings]\r\nA=1") << k << x
-                                                         << QByteArray("[Settings]\r\nA=1\r\nKeyIBM=x\r\n");
+    QTest::newRow("added to a last line without ending")
+        << QByteArray("[Settings]\r\nA=1") << k << x << QByteArray("[Settings]\r\nA=1\r\nKeyIBM=x\r\n");
     QTest::newRow("section added at the end of the file")
         << QByteArray("[Other]\nB=2") << k << x << QByteArray("[Other]\nB=2\n\n[Settings]\nKeyIBM=x\n");
     QTest::newRow("section added after a blank line")
@@ -248,10 +248,10 @@ void TestIniFile::writeString_data()
                                  << QByteArray("[Settings]\nKeyIBM=\n");
     QTest::newRow("line breaks become spaces") << QByteArray() << k << QStringLiteral("a\r\nb\nc\rd")
                                                << QByteArray("[Settings]\r\nKeyIBM=a b c d\r\n");
-    QTest::newRow("blanks kept by quoting") << QByteArray() << k << QStringLiteral(" a\t")
-                                            << QByteArray("[Settings]\r\nKeyIBM=\" a\t\"\r\n");
-    QTest::newRow("quotes kept by quoting") << QByteArray() << k << QStringLiteral("'a'")
-                                            << QByteArray("[Settings]\r\nKeyIBM=\"'a'\"\r\n");
+    QTest::newRow("blanks kept by quoting")
+        << QByteArray() << k << QStringLiteral(" a\t") << QByteArray("[Settings]\r\nKeyIBM=\" a\t\"\r\n");
+    QTest::newRow("quotes kept by quoting")
+        << QByteArray() << k << QStringLiteral("'a'") << QByteArray("[Settings]\r\nKeyIBM=\"'a'\"\r\n");
     QTest::newRow("UTF-8 BOM kept") << QByteArray("\xEF\xBB\xBF[Settings]\nA=1\n") << k << QStringLiteral("é")
                                     << QByteArray("\xEF\xBB\xBF[Settings]\nA=1\nKeyIBM=\xC3\xA9\n");
     QTest::newRow("Windows-1252 rewritten as UTF-8")
@@ -279,10 +279,12 @@ void TestIniFile::writeString()
     IniFile ini(path);
     ini.writeString(settings, key, value);
     QCOMPARE(readBytes(path), after);
-    QCOMPARE(ini.readString(settings, key), QString(value).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+    QCOMPARE(ini.readString(settings, key), QString(value)
+                                                .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                                                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
                                                 .replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.ini")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("settings.ini")});
 }
 
 void TestIniFile::valuesRoundTrip_data()
@@ -375,7 +377,8 @@ void TestIniFile::readOnlyFolderRefusesWrite()
         writeBytes(path, before);
     const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-    Mount readOnly(dir.path(), {QStringLiteral("--bind"), QStringLiteral("-o"), QStringLiteral("ro"), dir.path()});
+    Mount readOnly(dir.path(),
+                   {QStringLiteral("--bind"), QStringLiteral("-o"), QStringLiteral("ro"), dir.path()});
     if (!readOnly.mounted())
         QSKIP("cannot mount a read-only folder here");
 
@@ -415,7 +418,8 @@ void TestIniFile::fullDiskKeepsOldFile()
         }
     }
 
-    QCOMPARE(writeErrorMessage(ini, QStringLiteral("KeyIBM"), longValue()), QStringLiteral("Unable to write to ") + path);
+    QCOMPARE(writeErrorMessage(ini, QStringLiteral("KeyIBM"), longValue()),
+             QStringLiteral("Unable to write to ") + path);
     QCOMPARE(readBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("filler"), QStringLiteral("settings.ini")}));
@@ -428,7 +432,8 @@ void TestIniFile::missingFolderIsNotCreated()
     const QString path = folder + QStringLiteral("/settings.ini");
 
     IniFile ini(path);
-    QCOMPARE(ini.readString(settings, QStringLiteral("KeyIBM"), QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(ini.readString(settings, QStringLiteral("KeyIBM"), QStringLiteral("none")),
+             QStringLiteral("none"));
     QCOMPARE(writeErrorMessage(ini, QStringLiteral("KeyIBM"), QStringLiteral("x")),
              QStringLiteral("Unable to write to ") + path);
     QVERIFY(!QFileInfo::exists(folder));
@@ -441,7 +446,8 @@ void TestIniFile::unreadableFileIsNeverReplaced()
     const QString folderPath = dir.filePath(QStringLiteral("folder.ini"));
     QVERIFY(QDir().mkdir(folderPath));
     IniFile folder(folderPath);
-    QCOMPARE(folder.readString(settings, QStringLiteral("KeyIBM"), QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(folder.readString(settings, QStringLiteral("KeyIBM"), QStringLiteral("none")),
+             QStringLiteral("none"));
     QVERIFY(!writeErrorMessage(folder, QStringLiteral("KeyIBM"), QStringLiteral("x")).isEmpty());
     QVERIFY(QFileInfo(folderPath).isDir());
 
@@ -451,7 +457,9 @@ void TestIniFile::unreadableFileIsNeverReplaced()
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const QByteArray before("[Settings]\nKeyAzure=keep me\n");
     writeBytes(path, before);
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // Writable but not readable for others: nothing but the reading stops a rewrite.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::WriteOther));
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
 
     const pid_t child = fork();
@@ -462,7 +470,8 @@ void TestIniFile::unreadableFileIsNeverReplaced()
             setresuid(nobody, nobody, nobody) != 0)
             _exit(2);
         IniFile ini(path);
-        if (ini.readString(settings, QStringLiteral("KeyAzure"), QStringLiteral("none")) != QStringLiteral("none"))
+        if (ini.readString(settings, QStringLiteral("KeyAzure"), QStringLiteral("none")) !=
+            QStringLiteral("none"))
             _exit(3);
         try {
             ini.writeString(settings, QStringLiteral("KeyIBM"), QStringLiteral("x"));
