@@ -122,10 +122,14 @@ QString closingLine(const RunResult &result)
     case RunEnd::Exited:
         if (result.exitStatus == 0)
             return QStringLiteral("Processing completed successfully.");
-        return QStringLiteral("Processing failed: the converter exited with status %1.").arg(result.exitStatus);
-    case RunEnd::Crashed: return QStringLiteral("Processing failed: the converter crashed.");
-    case RunEnd::Cancelled: return QStringLiteral("Processing failed: cancelled.");
-    case RunEnd::NotStarted: break;
+        return QStringLiteral("Processing failed: the converter exited with status %1.")
+            .arg(result.exitStatus);
+    case RunEnd::Crashed:
+        return QStringLiteral("Processing failed: the converter crashed.");
+    case RunEnd::Cancelled:
+        return QStringLiteral("Processing failed: cancelled.");
+    case RunEnd::NotStarted:
+        break;
     }
     return QStringLiteral("Processing failed: the converter could not be started.");
 }

@@ -9,13 +9,19 @@
 #include <QStringList>
 
 // How one run of the converter ended.
-enum class RunEnd { NotStarted, Exited, Crashed, Cancelled };
+enum class RunEnd
+{
+    NotStarted,
+    Exited,
+    Crashed,
+    Cancelled
+};
 
 struct RunResult
 {
     RunEnd end = RunEnd::NotStarted;
-    int exitStatus = 0;    // meaningful when end == Exited
-    QString errorText;     // why the run did not start or did not end normally
+    int exitStatus = 0; // meaningful when end == Exited
+    QString errorText;  // why the run did not start or did not end normally
     bool succeeded() const { return end == RunEnd::Exited && exitStatus == 0; }
 };
 

@@ -9,7 +9,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
 #include <exception>
 
 void PlainTextCommandLog::appendText(const QString &text)
@@ -79,7 +78,8 @@ QString convertToTemp(const ConversionSurface &surfaceRef, const QString &source
     QString result;
     bool cancelled = false;
     try {
-        QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"), QFileInfo(source).absoluteFilePath()};
+        QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"),
+                              QFileInfo(source).absoluteFilePath()};
         arguments += kind.options;
         arguments << target;
 
@@ -118,7 +118,7 @@ QString ConvertToTempWAV(const ConversionSurface &surface, const QString &AudioO
 {
     return convertToTemp(surface, AudioOrVideoFile,
                          {QStringLiteral("temp.wav"),
-                          {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
-                           QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+                          {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                           QStringLiteral("16000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
                           true});
 }

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 
 // A command log shown in a text box (the main window's hidden MemoCMD). Writes nothing once the box
@@ -25,9 +24,9 @@ private:
 // What the temporary conversions use of the main window.
 struct ConversionSurface
 {
-    QPointer<QPlainTextEdit> log;                    // MemoCMD
+    QPointer<QPlainTextEdit> log;                   // MemoCMD
     std::function<void(const QString &)> setStatus; // panel 0 of StatusBar1
-    QString dataFolder;                              // where temp.mp3 and temp.wav are made
+    QString dataFolder;                             // where temp.mp3 and temp.wav are made
     // Stop and the one-job-at-a-time rule. Give it the window as parent; when it is gone the
     // conversion in progress is cancelled and the surface is no longer touched.
     QPointer<RunControl> control;

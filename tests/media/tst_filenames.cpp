@@ -34,21 +34,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("free name unchanged") << QStringList{} << "a.txt" << "a.txt";
-        QTest::newRow("taken") << QStringList{u"a.txt"_s} << "a.txt" << "a (2).txt";
-        QTest::newRow("two taken") << QStringList{u"a.txt"_s, u"a (2).txt"_s} << "a.txt" << "a (3).txt";
-        QTest::newRow("first gap wins") << QStringList{u"a.txt"_s, u"a (3).txt"_s} << "a.txt" << "a (2).txt";
-        QTest::newRow("folder takes the name") << QStringList{u"temp.wav/"_s} << "temp.wav" << "temp (2).wav";
-        QTest::newRow("no extension") << QStringList{u"temp"_s} << "temp" << "temp (2)";
-        QTest::newRow("only the last dot") << QStringList{u"x.tar.gz"_s} << "x.tar.gz" << "x.tar (2).gz";
-        QTest::newRow("dot in the folder") << QStringList{u"v1.0/notes"_s} << "v1.0/notes" << "v1.0/notes (2)";
-        QTest::newRow("numbered name is numbered again")
-            << QStringList{u"a (2).txt"_s} << "a (2).txt" << "a (2) (2).txt";
+        QTest::newRow("free name unchanged") << QStringList{} << "a.txt"
+                                             << "a.txt";
+        QTest::newRow("taken") << QStringList{u"a.txt"_s} << "a.txt"
+                               << "a (2).txt";
+        QTest::newRow("two taken") << QStringList{u"a.txt"_s, u"a (2).txt"_s} << "a.txt"
+                                   << "a (3).txt";
+        QTest::newRow("first gap wins") << QStringList{u"a.txt"_s, u"a (3).txt"_s} << "a.txt"
+                                        << "a (2).txt";
+        QTest::newRow("folder takes the name") << QStringList{u"temp.wav/"_s} << "temp.wav"
+                                               << "temp (2).wav";
+        QTest::newRow("no extension") << QStringList{u"temp"_s} << "temp"
+                                      << "temp (2)";
+        QTest::newRow("only the last dot") << QStringList{u"x.tar.gz"_s} << "x.tar.gz"
+                                           << "x.tar (2).gz";
+        QTest::newRow("dot in the folder") << QStringList{u"v1.0/notes"_s} << "v1.0/notes"
+                                           << "v1.0/notes (2)";
+        QTest::newRow("numbered name is numbered again") << QStringList{u"a (2).txt"_s} << "a (2).txt"
+                                                         << "a (2) (2).txt";
 
         QStringList many{u"rec.wav"_s};
         for (int n = 2; n <= 10; ++n)
             many << u"rec (%1).wav"_s.arg(n);
-        QTest::newRow("counts past nine") << many << "rec.wav" << "rec (11).wav";
+        QTest::newRow("counts past nine") << many << "rec.wav"
+                                          << "rec (11).wav";
     }
 
     void uniqueFileName()

@@ -21,7 +21,8 @@ QByteArray runTool(const QString &name, const QStringList &arguments)
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         qWarning() << name << arguments << "failed:" << process.readAllStandardError();
         return {};
     }
@@ -37,8 +38,12 @@ QString MakeMedia(const QString &folder, const QString &fileName, double seconds
 {
     const QString path = QDir(folder).absoluteFilePath(fileName);
     const QString duration = QString::number(seconds);
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList arguments{QStringLiteral("-y"),
+                          QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
                           QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + duration};
     if (withVideo)
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -54,9 +59,9 @@ MediaInfo ProbeMedia(const QString &path)
 {
     MediaInfo info;
     const QByteArray json =
-        runTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
-                                            QStringLiteral("json"), QStringLiteral("-show_format"),
-                                            QStringLiteral("-show_streams"), path});
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json"),
+                 QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path});
     if (json.isNull())
         return info;
     const QJsonObject root = QJsonDocument::fromJson(json).object();

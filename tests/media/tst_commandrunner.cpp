@@ -1,0 +1,219 @@
+#include "media/commandrunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString closing = u"\n"_s + QString(34, u'*') + u"\n\n"_s;
+
+// Puts PATH to a value for the life of the object.
+class PathOverride
+{
+public:
+    explicit PathOverride(const QString &path) : m_saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", path.toLocal8Bit());
+    }
+    ~PathOverride() { qputenv("PATH", m_saved); }
+    PathOverride(const PathOverride &) = delete;
+    PathOverride &operator=(const PathOverride &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+// An endless tone, read at its own pace: runs until it is stopped.
+const QStringList endlessRun{u"-re"_s, u"-f"_s,   u"lavfi"_s, u"-i"_s, u"sine=duration=3600"_s,
+                             u"-f"_s,  u"null"_s, u"-"_s};
+
+} // namespace
+
+class TestCommandRunner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!QFileInfo::exists(QDir(ConverterFolder()).filePath(u"ffmpeg"_s)),
+                 "these tests expect the converter from the search path");
+        QVERIFY(!FindConverter().isEmpty());
+    }
+
+    void logBlock_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("closingLine");
+        QTest::addColumn<QString>("output"); // a piece of the tool's own text
+
+        QTest::newRow("success") << QStringList{u"-version"_s} << 0 << "Processing completed successfully."
+                                 << "ffmpeg version";
+        // The name comes back in the tool's complaint, decoded as UTF-8.
+        QTest::newRow("failure with its status")
+            << QStringList{u"-i"_s, u"/nonexistent/Grüße – 声.wav"_s, u"out.wav"_s} << 1
+            << "Processing failed: the converter exited with status 1."
+            << "/nonexistent/Grüße – 声.wav: No such file or directory";
+    }
+
+    void logBlock()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, closingLine);
+        QFETCH(QString, output);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        StringCommandLog log(u"MemoCMD"_s);
+        const RunResult result = CaptureCommandOutput(arguments, dir.path(), log);
+
+        QCOMPARE(result.end, RunEnd::Exited);
+        QCOMPARE(result.exitStatus, exitStatus);
+        QVERIFY(log.text().startsWith(u"MemoCMD\nCommencing processing...\n"_s));
+        QVERIFY2(log.text().contains(output), qPrintable(log.text()));
+        QVERIFY2(log.text().endsWith(u'\n' + closingLine + closing), qPrintable(log.text()));
+        // Exactly one closing block.
+        QCOMPARE(log.text().count(QString(34, u'*')), 1);
+    }
+
+    void runsInTheWorkingFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        StringCommandLog log;
+        const RunResult result = CaptureCommandOutput(
+            {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=0.2"_s, u"relative.wav"_s}, dir.path(), log);
+        QVERIFY2(result.succeeded(), qPrintable(log.text()));
+        QVERIFY(QFileInfo(dir.filePath(u"relative.wav"_s)).size() > 0);
+    }
+
+    void missingConverter()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        PathOverride path(empty.path());
+        QVERIFY(FindConverter().isEmpty());
+
+        StringCommandLog log;
+        const RunResult result = CaptureCommandOutput({u"-version"_s}, empty.path(), log);
+        QCOMPARE(result.end, RunEnd::NotStarted);
+        QVERIFY(!result.succeeded());
+        QCOMPARE(log.text(), u"Commencing processing...\n"_s + result.errorText + u'\n' +
+                                 u"Processing failed: the converter could not be started."_s + closing);
+        QVERIFY(result.errorText.contains(u"ffmpeg"_s));
+    }
+
+    void workingFolderMissing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        StringCommandLog log;
+        const RunResult result = CaptureCommandOutput({u"-version"_s}, dir.filePath(u"gone"_s), log);
+        QCOMPARE(result.end, RunEnd::NotStarted);
+        QVERIFY(log.text().endsWith(u"Processing failed: the converter could not be started."_s + closing));
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<bool>("destroyControl");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("control destroyed") << true;
+    }
+
+    // A run that would last an hour ends once the control is cancelled or goes away, while the
+    // calling thread keeps serving its timers.
+    void cancel()
+    {
+        QFETCH(bool, destroyControl);
+
+        auto *control = new RunControl;
+        RunScope scope(control);
+        QVERIFY(scope.acquired());
+        QVERIFY(control->isBusy());
+
+        StringCommandLog log;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            // Stop once the tool has shown that it is working.
+            if (log.text().contains(u"Output #0"_s)) {
+                ticker.stop();
+                if (destroyControl)
+                    delete control;
+                else
+                    control->cancel();
+            }
+        });
+        ticker.start();
+        const RunResult result = CaptureCommandOutput(endlessRun, ConverterFolder(), log, control);
+
+        QCOMPARE(result.end, RunEnd::Cancelled);
+        QVERIFY(ticks > 0);
+        QVERIFY(log.text().endsWith(u"Processing failed: cancelled."_s + closing));
+        if (!destroyControl) {
+            QVERIFY(control->isCancelled());
+            delete control;
+        }
+    }
+
+    void cancelledBeforeStart()
+    {
+        RunControl control;
+        RunScope scope(&control);
+        control.cancel();
+        StringCommandLog log;
+        const RunResult result = CaptureCommandOutput(endlessRun, ConverterFolder(), log, &control);
+        QCOMPARE(result.end, RunEnd::Cancelled);
+        QCOMPARE(log.text(), u"Commencing processing...\nProcessing failed: cancelled."_s + closing);
+    }
+
+    void controlIsHeldByOneJob()
+    {
+        RunControl control;
+        QList<bool> busyChanges;
+        QObject::connect(&control, &RunControl::busyChanged, [&](bool busy) { busyChanges << busy; });
+        control.cancel(); // idle: nothing to stop, and nothing left over for the next job
+        {
+            RunScope first(&control);
+            RunScope second(&control);
+            QVERIFY(first.acquired());
+            QVERIFY(!second.acquired());
+            QVERIFY(!control.isCancelled());
+        }
+        QVERIFY(!control.isBusy());
+        QCOMPARE(busyChanges, (QList<bool>{true, false}));
+        QVERIFY(!RunScope(nullptr).acquired());
+    }
+
+    void crashIsReported()
+    {
+        // The tool killed from outside (as a crash would end it) is not a success.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString script = dir.filePath(u"ffmpeg"_s);
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho about to fail\nkill -SEGV $$\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        PathOverride path(dir.path());
+
+        StringCommandLog log;
+        const RunResult result = CaptureCommandOutput({u"-version"_s}, dir.path(), log);
+        QCOMPARE(result.end, RunEnd::Crashed);
+        QVERIFY(log.text().contains(u"about to fail\n"_s));
+        QVERIFY(log.text().endsWith(u"Processing failed: the converter crashed."_s + closing));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandRunner)
+#include "tst_commandrunner.moc"
