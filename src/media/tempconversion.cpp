@@ -67,7 +67,8 @@ QString convertToTemp(const ConversionSurface &surfaceRef, const QString &source
     QString folder = surface.dataFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    QString target = folder + kind.tempName;
+    // Absolute, so the tool (running in its own folder) and this process mean the same file.
+    QString target = QFileInfo(folder + kind.tempName).absoluteFilePath();
     // An old file of ours goes; the user's own source never does, even when it sits under our name.
     if (!sameFile(source, target))
         QFile::remove(target);
