@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
-
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -38,15 +37,17 @@ QString displayName(const QString &path)
 class Fields
 {
 public:
-    explicit Fields(QByteArray bytes, bool bigEndian = false) : m_bytes(std::move(bytes)), m_bigEndian(bigEndian) {}
+    explicit Fields(QByteArray bytes, bool bigEndian = false)
+        : m_bytes(std::move(bytes)), m_bigEndian(bigEndian)
+    {
+    }
 
     quint16 u16(quint64 at) const { return value<quint16>(at); }
     quint32 u32(quint64 at) const { return value<quint32>(at); }
     quint64 u64(quint64 at) const { return value<quint64>(at); }
 
 private:
-    template <typename T>
-    T value(quint64 at) const
+    template <typename T> T value(quint64 at) const
     {
         if (at > quint64(m_bytes.size()) || quint64(m_bytes.size()) - at < sizeof(T))
             throw NoBlock{};
@@ -65,7 +66,8 @@ public:
     explicit FileReader(const QString &path) : m_file(path)
     {
         if (!m_file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("The file %1 cannot be read: %2").arg(displayName(path), m_file.errorString()));
+            fail(QStringLiteral("The file %1 cannot be read: %2")
+                     .arg(displayName(path), m_file.errorString()));
         m_size = quint64(std::max<qint64>(m_file.size(), 0));
     }
 
@@ -145,8 +147,8 @@ public:
         const Fields sections(table);
         for (quint64 i = 0; i < sectionCount; ++i) {
             const quint64 at = i * 40;
-            m_sections.push_back({sections.u32(at + 12), sections.u32(at + 8), sections.u32(at + 20),
-                                  sections.u32(at + 16)});
+            m_sections.push_back(
+                {sections.u32(at + 12), sections.u32(at + 8), sections.u32(at + 20), sections.u32(at + 16)});
         }
 
         constexpr quint32 kRtVersion = 16;
@@ -405,7 +407,8 @@ VersionBlock readVersionBlock(const QString &path)
         const QByteArray magic = file.read(0, 4);
         if (magic.startsWith("MZ"))
             return VersionBlock(PeImage(file).versionBlock());
-        if (magic == QByteArray("\x7F" "ELF"))
+        if (magic == QByteArray("\x7F"
+                                "ELF"))
             return VersionBlock(elfVersionBlock(file));
     } catch (const NoBlock &) {
     }
@@ -433,11 +436,8 @@ const Field kFields[] = {
     {QLatin1String("SpecialBuild"), &TEXEVersionData::SpecialBuild},
 };
 
-} // namespace
-
-TEXEVersionData GetEXEVersionData(const QString &path)
+TEXEVersionData stringsOf(const VersionBlock &block, const QString &path)
 {
-    const VersionBlock block = readVersionBlock(path);
     const Node &root = block.root();
 
     // The first translation names the string table: language, then code page, as eight hex digits.
@@ -445,17 +445,20 @@ TEXEVersionData GetEXEVersionData(const QString &path)
     const std::optional<Node> translation =
         varInfo ? block.child(*varInfo, QLatin1String("Translation")) : std::nullopt;
     if (!translation || translation->valueBytes < 4)
-        fail(QStringLiteral("The version information of the file %1 has no translation.").arg(displayName(path)));
+        fail(QStringLiteral("The version information of the file %1 has no translation.")
+                 .arg(displayName(path)));
     const quint16 language = block.u16(translation->valueAt);
     const quint16 codePage = block.u16(translation->valueAt + 2);
-    const QString tableKey =
-        QStringLiteral("%1%2").arg(language, 4, 16, QLatin1Char('0')).arg(codePage, 4, 16, QLatin1Char('0')).toUpper();
+    const QByteArray tableKey = QStringLiteral("%1%2")
+                                    .arg(language, 4, 16, QLatin1Char('0'))
+                                    .arg(codePage, 4, 16, QLatin1Char('0'))
+                                    .toUpper()
+                                    .toLatin1();
 
     TEXEVersionData data;
     const std::optional<Node> stringInfo = block.child(root, QLatin1String("StringFileInfo"));
-    const QByteArray tableKeyLatin1 = tableKey.toLatin1();
     const std::optional<Node> table =
-        stringInfo ? block.child(*stringInfo, QLatin1String(tableKeyLatin1)) : std::nullopt;
+        stringInfo ? block.child(*stringInfo, QLatin1String(tableKey)) : std::nullopt;
     if (!table)
         return data; // every lookup fails, so every field stays empty
     for (const Field &field : kFields) {
@@ -465,9 +468,8 @@ TEXEVersionData GetEXEVersionData(const QString &path)
     return data;
 }
 
-FixedFileVersion GetFixedFileVersion(const QString &path)
+FixedFileVersion fixedVersionOf(const VersionBlock &block, const QString &path)
 {
-    const VersionBlock block = readVersionBlock(path);
     const Node &root = block.root();
     if (root.valueBytes < kFixedFileInfoSize || block.u32(root.valueAt) != kFixedFileInfoSignature)
         fail(QStringLiteral("The version information of the file %1 has no fixed file version.")
@@ -475,4 +477,26 @@ FixedFileVersion GetFixedFileVersion(const QString &path)
     const quint32 ms = block.u32(root.valueAt + 8);
     const quint32 ls = block.u32(root.valueAt + 12);
     return {quint16(ms >> 16), quint16(ms & 0xFFFF), quint16(ls >> 16), quint16(ls & 0xFFFF)};
+}
+
+} // namespace
+
+TEXEVersionData GetEXEVersionData(const QString &path)
+{
+    const VersionBlock block = readVersionBlock(path);
+    try {
+        return stringsOf(block, path);
+    } catch (const NoBlock &) {
+        fail(noBlockMessage(path)); // the walk checks its bounds first; this is the last line of defence
+    }
+}
+
+FixedFileVersion GetFixedFileVersion(const QString &path)
+{
+    const VersionBlock block = readVersionBlock(path);
+    try {
+        return fixedVersionOf(block, path);
+    } catch (const NoBlock &) {
+        fail(noBlockMessage(path));
+    }
 }

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <optional>
 
 // Real PE files are built here from resource scripts with the mingw-w64 binutils, and ELF files
@@ -16,7 +15,11 @@
 
 namespace {
 
-enum class PeKind { Pe32Plus, Pe32 };
+enum class PeKind
+{
+    Pe32Plus,
+    Pe32
+};
 
 // One string table of a resource script.
 QString stringTable(const QString &key, const QList<std::pair<QString, QString>> &values)
@@ -28,14 +31,16 @@ QString stringTable(const QString &key, const QList<std::pair<QString, QString>>
 }
 
 // A resource script with one version block: file version 1.2.3.4, product version 5.6.7.8.
-QString versionScript(const QString &stringTables, const QString &translations)
+QString versionScript(const QString &stringTables, const QString &translations,
+                      const QString &resourceHeader = QStringLiteral("1 VERSIONINFO"))
 {
     QString varFileInfo;
     if (!translations.isEmpty())
-        varFileInfo = QStringLiteral("  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", %1\n  END\n")
-                          .arg(translations);
+        varFileInfo =
+            QStringLiteral("  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", %1\n  END\n")
+                .arg(translations);
     return QStringLiteral("#pragma code_page(65001)\n"
-                          "1 VERSIONINFO\n"
+                          "%3\n"
                           "FILEVERSION 1,2,3,4\n"
                           "PRODUCTVERSION 5,6,7,8\n"
                           "BEGIN\n"
@@ -43,7 +48,7 @@ QString versionScript(const QString &stringTables, const QString &translations)
                           "  BEGIN\n%1"
                           "  END\n%2"
                           "END\n")
-        .arg(stringTables, varFileInfo);
+        .arg(stringTables, varFileInfo, resourceHeader);
 }
 
 const QList<std::pair<QString, QString>> kAllStrings = {
@@ -64,9 +69,9 @@ const QList<std::pair<QString, QString>> kAllStrings = {
 // The record's fields in its order, for comparing whole records.
 QStringList fieldsOf(const TEXEVersionData &d)
 {
-    return {d.CompanyName,  d.FileDescription,  d.FileVersion, d.InternalName,
+    return {d.CompanyName,    d.FileDescription, d.FileVersion,      d.InternalName,
             d.LegalCopyright, d.LegalTrademarks, d.OriginalFileName, d.ProductName,
-            d.ProductVersion, d.Comments,        d.PrivateBuild,   d.SpecialBuild};
+            d.ProductVersion, d.Comments,        d.PrivateBuild,     d.SpecialBuild};
 }
 
 QStringList valuesOf(const QList<std::pair<QString, QString>> &strings)
@@ -77,21 +82,26 @@ QStringList valuesOf(const QList<std::pair<QString, QString>> &strings)
     return values;
 }
 
-// What both readers return, or nothing when they throw VersionInfoError.
-std::optional<QStringList> readBoth(const QString &path)
+// What both readers return.
+struct Reading
+{
+    QStringList fields;
+    QList<int> fixedVersion;
+
+    bool operator==(const Reading &) const = default;
+};
+
+// Both readers' results, or nothing with the error's message when either throws VersionInfoError.
+std::optional<Reading> tryRead(const QString &path, QString *error = nullptr)
 {
     try {
         const FixedFileVersion v = GetFixedFileVersion(path);
-        return fieldsOf(GetEXEVersionData(path))
-               << QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build);
-    } catch (const VersionInfoError &) {
+        return Reading{fieldsOf(GetEXEVersionData(path)), {v.major, v.minor, v.release, v.build}};
+    } catch (const VersionInfoError &e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
         return std::nullopt;
     }
-}
-
-QList<int> numbers(const FixedFileVersion &v)
-{
-    return {v.major, v.minor, v.release, v.build};
 }
 
 } // namespace
@@ -108,6 +118,9 @@ private Q_SLOTS:
     void missingStringStaysEmpty();
     void firstTranslationChoosesTheTable_data();
     void firstTranslationChoosesTheTable();
+
+    void firstVersionResourceIsRead_data();
+    void firstVersionResourceIsRead();
 
     void fileWithoutBlockThrows_data();
     void fileWithoutBlockThrows();
@@ -179,11 +192,11 @@ std::optional<QString> TestVersionInfo::buildPe(const QString &script, PeKind ki
     const QString object = base + QStringLiteral(".o");
     const QString dll = base + QStringLiteral(".dll");
     if (!run(m_windres, {QStringLiteral("--preprocessor=") + m_cpp, QStringLiteral("--preprocessor-arg=-xc"),
-                         QStringLiteral("--preprocessor-arg=-DRC_INVOKED"), rc.fileName(), QStringLiteral("-O"),
-                         QStringLiteral("coff"), QStringLiteral("-o"), object}))
+                         QStringLiteral("--preprocessor-arg=-DRC_INVOKED"), rc.fileName(),
+                         QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-o"), object}))
         return std::nullopt;
-    if (!run(m_ld, {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"), dll,
-                    object}))
+    if (!run(m_ld, {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
+                    dll, object}))
         return std::nullopt;
     if (kind == PeKind::Pe32Plus)
         return dll;
@@ -206,16 +219,24 @@ std::optional<QString> TestVersionInfo::buildPeWithoutResources()
     return base + QStringLiteral(".dll");
 }
 
-// An ELF object of the given layout whose ".vsversion" holds this test executable's block.
+// An ELF object of the given layout whose ".vsversion" holds this test executable's block. Before
+// it comes a section whose name only starts with ".vsversion", holding junk.
 std::optional<QString> TestVersionInfo::elfWithBlock(const QString &format)
 {
     const QString block = m_dir.filePath(QStringLiteral("block%1.bin").arg(++m_counter));
     const QString object = m_dir.filePath(QStringLiteral("block%1-%2.o").arg(m_counter).arg(format));
-    if (!run(m_objcopy, {QStringLiteral("--dump-section"), QStringLiteral(".vsversion=") + block,
-                         QCoreApplication::applicationFilePath(), m_dir.filePath(QStringLiteral("dump.out"))}))
+    const QString junk = writeFile(QByteArray(64, 'x'));
+    if (!run(m_objcopy,
+             {QStringLiteral("--dump-section"), QStringLiteral(".vsversion=") + block,
+              QCoreApplication::applicationFilePath(), m_dir.filePath(QStringLiteral("dump.out"))}))
         return std::nullopt;
-    if (!run(m_objcopy, {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"), format,
-                         QStringLiteral("--rename-section"), QStringLiteral(".data=.vsversion"), block, object}))
+    if (!run(m_objcopy,
+             {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"), format,
+              QStringLiteral("--rename-section"), QStringLiteral(".data=.vsversion.old"), junk, object}))
+        return std::nullopt;
+    // Generic layouts are not recognised on input unless named.
+    if (!run(m_objcopy, {QStringLiteral("-I"), format, QStringLiteral("-O"), format,
+                         QStringLiteral("--add-section"), QStringLiteral(".vsversion=") + block, object}))
         return std::nullopt;
     return object;
 }
@@ -243,10 +264,12 @@ void TestVersionInfo::readsEveryStringOfAPeBlock()
         kind);
     QVERIFY(pe);
 
-    QCOMPARE(fieldsOf(GetEXEVersionData(*pe)), valuesOf(kAllStrings));
-
+    QString error;
+    const auto read = tryRead(*pe, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->fields, valuesOf(kAllStrings));
     // The file version, not the product version, and each half in its place.
-    QCOMPARE(numbers(GetFixedFileVersion(*pe)), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(read->fixedVersion, QList<int>({1, 2, 3, 4}));
 }
 
 void TestVersionInfo::missingStringStaysEmpty()
@@ -254,13 +277,16 @@ void TestVersionInfo::missingStringStaysEmpty()
     QList<std::pair<QString, QString>> strings = kAllStrings;
     strings.removeAt(5);
     QCOMPARE(kAllStrings.at(5).first, QStringLiteral("LegalTrademarks"));
-    const auto pe =
-        buildPe(versionScript(stringTable(QStringLiteral("040904B0"), strings), QStringLiteral("0x0409, 0x04B0")));
+    const auto pe = buildPe(
+        versionScript(stringTable(QStringLiteral("040904B0"), strings), QStringLiteral("0x0409, 0x04B0")));
     QVERIFY(pe);
 
     QStringList expected = valuesOf(kAllStrings);
     expected[5].clear();
-    QCOMPARE(fieldsOf(GetEXEVersionData(*pe)), expected);
+    QString error;
+    const auto read = tryRead(*pe, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->fields, expected);
 }
 
 void TestVersionInfo::firstTranslationChoosesTheTable_data()
@@ -275,10 +301,10 @@ void TestVersionInfo::firstTranslationChoosesTheTable_data()
     QTest::newRow("0409/04B0 reads 040904B0")
         << table("040704E4", "German") + table("040904B0", "English") << QStringLiteral("0x0409, 0x04B0")
         << QStringLiteral("English");
-    QTest::newRow("lower-case table key") << table("040904b0", "English") << QStringLiteral("0x0409, 0x04B0")
-                                          << QStringLiteral("English");
-    QTest::newRow("upper-case hex letters") << table("0C0A04E4", "Spanish") << QStringLiteral("0x0C0A, 0x04E4")
-                                            << QStringLiteral("Spanish");
+    QTest::newRow("lower-case table key")
+        << table("040904b0", "English") << QStringLiteral("0x0409, 0x04B0") << QStringLiteral("English");
+    QTest::newRow("upper-case hex letters")
+        << table("0C0A04E4", "Spanish") << QStringLiteral("0x0C0A, 0x04E4") << QStringLiteral("Spanish");
     QTest::newRow("several translations: first only")
         << table("040904B0", "English") + table("040704E4", "German")
         << QStringLiteral("0x0407, 0x04E4, 0x0409, 0x04B0") << QStringLiteral("German");
@@ -293,10 +319,48 @@ void TestVersionInfo::firstTranslationChoosesTheTable()
     QFETCH(QString, company);
     const auto pe = buildPe(versionScript(tables, translations));
     QVERIFY(pe);
-    QCOMPARE(GetEXEVersionData(*pe).CompanyName, company);
+    QString error;
+    const auto read = tryRead(*pe, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->fields.at(0), company);
 }
 
-enum class Broken { NoResources, OtherResourcesOnly, NoTranslation, TruncatedPe, ElfWithoutSection, Bytes };
+void TestVersionInfo::firstVersionResourceIsRead_data()
+{
+    QTest::addColumn<QString>("firstHeader");
+    QTest::addColumn<QString>("secondHeader");
+    // The resource directory is sorted by id, then by language, whatever the order in the script.
+    QTest::newRow("two names") << QStringLiteral("2 VERSIONINFO") << QStringLiteral("1 VERSIONINFO");
+    QTest::newRow("two languages") << QStringLiteral("LANGUAGE 0x09, 0x01\n1 VERSIONINFO")
+                                   << QStringLiteral("LANGUAGE 0x07, 0x01\n1 VERSIONINFO");
+}
+
+void TestVersionInfo::firstVersionResourceIsRead()
+{
+    QFETCH(QString, firstHeader);
+    QFETCH(QString, secondHeader);
+    const auto script = [](const char *company, const QString &header) {
+        return versionScript(stringTable(QStringLiteral("040904B0"),
+                                         {{QStringLiteral("CompanyName"), QLatin1String(company)}}),
+                             QStringLiteral("0x0409, 0x04B0"), header);
+    };
+    const auto pe = buildPe(script("later", firstHeader) + script("first", secondHeader));
+    QVERIFY(pe);
+    QString error;
+    const auto read = tryRead(*pe, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->fields.at(0), QStringLiteral("first"));
+}
+
+enum class Broken
+{
+    NoResources,
+    OtherResourcesOnly,
+    NoTranslation,
+    TruncatedPe,
+    ElfWithoutSection,
+    Bytes
+};
 
 void TestVersionInfo::fileWithoutBlockThrows_data()
 {
@@ -309,7 +373,9 @@ void TestVersionInfo::fileWithoutBlockThrows_data()
     QTest::newRow("ELF without the section") << Broken::ElfWithoutSection << QByteArray();
     QTest::newRow("plain text") << Broken::Bytes << QByteArrayLiteral("MZ is not enough to make a PE file\n");
     QTest::newRow("empty file") << Broken::Bytes << QByteArray();
-    QTest::newRow("ELF magic only") << Broken::Bytes << QByteArrayLiteral("\x7F" "ELF");
+    QTest::newRow("ELF magic only") << Broken::Bytes
+                                    << QByteArrayLiteral("\x7F"
+                                                         "ELF");
 }
 
 void TestVersionInfo::fileWithoutBlockThrows()
@@ -329,8 +395,8 @@ void TestVersionInfo::fileWithoutBlockThrows()
         path = buildPe(versionScript(stringTable(QStringLiteral("040904B0"), kAllStrings), QString()));
         break;
     case Broken::TruncatedPe: {
-        const auto pe = buildPe(
-            versionScript(stringTable(QStringLiteral("040904B0"), kAllStrings), QStringLiteral("0x0409, 0x04B0")));
+        const auto pe = buildPe(versionScript(stringTable(QStringLiteral("040904B0"), kAllStrings),
+                                              QStringLiteral("0x0409, 0x04B0")));
         QVERIFY(pe);
         QFile file(*pe);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -395,7 +461,8 @@ void TestVersionInfo::ownExecutablesCarryTheProjectBlock_data()
 void TestVersionInfo::ownExecutablesCarryTheProjectBlock()
 {
     QFETCH(QString, path);
-    const TEXEVersionData data = GetEXEVersionData(path);
+    TEXEVersionData data;
+    QVERIFY_THROWS_NO_EXCEPTION(data = GetEXEVersionData(path));
     QCOMPARE(data.CompanyName, QStringLiteral("KESTROVA"));
     QCOMPARE(data.ProductName, QStringLiteral("Voxtrel"));
     QCOMPARE(data.FileVersion, QStringLiteral("4.2.0.0"));
@@ -406,7 +473,9 @@ void TestVersionInfo::ownExecutablesCarryTheProjectBlock()
     QVERIFY(!data.LegalCopyright.isEmpty());
     QVERIFY(data.LegalTrademarks.isEmpty());
 
-    QCOMPARE(numbers(GetFixedFileVersion(path)), QList<int>({4, 2, 0, 0}));
+    const auto read = tryRead(path);
+    QVERIFY(read);
+    QCOMPARE(read->fixedVersion, QList<int>({4, 2, 0, 0}));
 }
 
 void TestVersionInfo::elfSectionIsFoundInEveryLayout_data()
@@ -423,8 +492,11 @@ void TestVersionInfo::elfSectionIsFoundInEveryLayout()
     QFETCH(QString, format);
     const auto elf = elfWithBlock(format);
     QVERIFY(elf);
-    QCOMPARE(GetEXEVersionData(*elf).CompanyName, QStringLiteral("KESTROVA"));
-    QCOMPARE(numbers(GetFixedFileVersion(*elf)), QList<int>({4, 2, 0, 0}));
+    QString error;
+    const auto read = tryRead(*elf, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->fields.at(0), QStringLiteral("KESTROVA"));
+    QCOMPARE(read->fixedVersion, QList<int>({4, 2, 0, 0}));
 }
 
 void TestVersionInfo::damagedFilesAreRefusedSafely_data()
@@ -442,14 +514,14 @@ void TestVersionInfo::damagedFilesAreRefusedSafely()
     QFETCH(QString, layout);
     const QString script =
         versionScript(stringTable(QStringLiteral("040904B0"), kAllStrings), QStringLiteral("0x0409, 0x04B0"));
-    const auto valid = layout == QLatin1String("ELF")   ? elfWithBlock(QStringLiteral("elf64-x86-64"))
+    const auto valid = layout == QLatin1String("ELF")    ? elfWithBlock(QStringLiteral("elf64-x86-64"))
                        : layout == QLatin1String("PE32") ? buildPe(script, PeKind::Pe32)
                                                          : buildPe(script);
     QVERIFY(valid);
     QFile source(*valid);
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray original = source.readAll();
-    const std::optional<QStringList> whole = readBoth(*valid);
+    const std::optional<Reading> whole = tryRead(*valid);
     QVERIFY(whole);
 
     const QString path = m_dir.filePath(QStringLiteral("damaged"));
@@ -464,7 +536,7 @@ void TestVersionInfo::damagedFilesAreRefusedSafely()
             QVERIFY(damaged.seek(offset));
             QVERIFY(damaged.putChar(value));
             try {
-                readBoth(path);
+                tryRead(path);
             } catch (...) {
                 QFAIL(qPrintable(QStringLiteral("unexpected exception with byte %1 changed").arg(offset)));
             }
@@ -477,7 +549,7 @@ void TestVersionInfo::damagedFilesAreRefusedSafely()
     for (qsizetype length = original.size() - 1; length >= 0; --length) {
         QVERIFY(damaged.resize(length));
         try {
-            const std::optional<QStringList> read = readBoth(path);
+            const std::optional<Reading> read = tryRead(path);
             QVERIFY2(!read || *read == *whole, qPrintable(QStringLiteral("%1-byte prefix").arg(length)));
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("unexpected exception with a %1-byte prefix").arg(length)));
