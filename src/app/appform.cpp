@@ -3,6 +3,7 @@
 #include "app/endpoints.h"
 #include "app/icons.h"
 #include "app/languagelists.h"
+#include "media/runcontrol.h"
 #include "platform/webpage.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -169,6 +171,8 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     setCentralWidget(central);
     buildStatusBar();
     bindCommands();
+
+    m_runControl = new RunControl(this);
 
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
@@ -384,6 +388,14 @@ void TAppForm::buildStatusBar()
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
+    m_uploadProgress = new QProgressBar;
+    m_uploadProgress->setObjectName(QStringLiteral("UploadProgress"));
+    m_uploadProgress->setAccessibleName(QStringLiteral("Upload progress"));
+    m_uploadProgress->setRange(0, 100);
+    m_uploadProgress->setFixedWidth(160);
+    m_uploadProgress->setMaximumHeight(16);
+    m_uploadProgress->setVisible(false);
+    StatusBar1->addPermanentWidget(m_uploadProgress);
     setStatusBar(StatusBar1);
 }
 
@@ -410,6 +422,8 @@ void TAppForm::bindCommands()
     connect(Save1, &QAction::triggered, this, &TAppForm::Save1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+    connect(Translate1, &QAction::triggered, this, &TAppForm::Translate1Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &TAppForm::ToolButton6Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TAppForm::PageControl2Change);
 }
 
@@ -477,6 +491,9 @@ void TAppForm::SetLanguageFile(const QString &Filename)
 
 void TAppForm::closeEvent(QCloseEvent *event)
 {
+    // A job still running ends at once; it touches nothing after the window is gone.
+    if (m_jobRunning)
+        ToolButton6Click();
     flushSettings();
     QMainWindow::closeEvent(event);
 }

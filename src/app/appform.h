@@ -2,6 +2,7 @@
 
 #include "app/identity.h"
 #include "app/pagebuilders.h"
+#include "platform/httpclient.h"
 
 #include <QMainWindow>
 
@@ -16,6 +17,8 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class RunControl;
+struct ConversionSurface;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -38,6 +41,12 @@ public:
     int activePage() const;
     // The cloud tab of a page 0-3; nullptr for the dictation page.
     const CloudTab *cloudTab(int page) const;
+
+    // How the cloud engines reach their services; tests point them at a local fake.
+    void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
+    bool isJobRunning() const { return m_jobRunning; }
+    // Set by Stop, cleared by every job as it becomes busy.
+    bool StopRequested = false;
 
     // Menu commands
     QAction *Load1 = nullptr;
@@ -104,6 +113,14 @@ public Q_SLOTS:
     void ComboBox1Change();
     void ComboBox2Change();
 
+    // Conversion jobs (jobframe.cpp and one file per engine)
+    void Translate1Click();
+    void ToolButton6Click();
+    void ConvertUsingIBM();
+    void ConvertUsingAzure();
+    void ConvertUsingOpenAI();
+    void ConvertUsingDeepgram();
+
     void Settings1Click();
     void Help2Click();
     void Button11Click();
@@ -131,6 +148,21 @@ private:
     void buildContextMenus();
     QPlainTextEdit *activeResultBox() const;
 
+    // jobframe.cpp: the steps every engine shares
+    class JobScope;
+    bool checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message);
+    bool checkAudioFile(const QString &path);
+    bool checkReadable(const QString &path);
+    // Video to MP3 when the option asks for it; false when the job must end.
+    bool prepareVideo(QString &path, QString &temporaryFile);
+    void enterBusyState(QPlainTextEdit *resultBox);
+    void leaveBusyState(const QString &status);
+    void showTranscript(QPlainTextEdit *resultBox, const QString &transcript);
+    void showJobError(QPlainTextEdit *resultBox, const QString &message);
+    void showJobStopped(QPlainTextEdit *resultBox);
+    ConversionSurface conversionSurface();
+    HttpProgressCallback uploadProgressReporter();
+
     // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
     void loadSettings();
     void bindSettings();
@@ -141,6 +173,11 @@ private:
     std::array<CloudTab, 4> m_cloudTabs;
     DictationPage m_dictation;
     QLabel *m_statusPanel = nullptr;
+    QProgressBar *m_uploadProgress = nullptr;
+    HttpClient::Options m_httpOptions;
+    RunControl *m_runControl = nullptr; // Stop for a running conversion
+    CancelToken m_jobCancel;            // Stop for a running request
+    bool m_jobRunning = false;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
 };

@@ -7,6 +7,8 @@ namespace Endpoints {
 
 inline const QString MakerHost = QStringLiteral("www.kestrova.com");
 
+inline const QString OpenAIHost = QStringLiteral("api.openai.com");
+
 // The IBM service address a new installation starts with (London).
 inline const QString IbmDefaultUrl =
     QStringLiteral("https://api.eu-gb.speech-to-text.watson.cloud.ibm.com/speech-to-text/api");

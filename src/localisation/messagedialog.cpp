@@ -87,8 +87,10 @@ MessageDialogRequest buildRequest(const QString &text, DialogKind kind, const Di
 
 int showModal(const MessageDialogRequest &request)
 {
-    QMessageBox box(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    // Messages break lines with a bare carriage return, which a label would not show.
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(iconOf(request.kind), request.title, text, QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton *, DialogButton>> shown;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {

@@ -1,0 +1,53 @@
+#include "transcription/openairequest.h"
+
+#include "app/endpoints.h"
+#include "transcription/fileops.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <stdexcept>
+
+std::optional<QString> ParseOpenAITemperature(const QString &text)
+{
+    bool isNumber = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &isNumber);
+    if (!isNumber || !(value >= 0.0 && value <= 1.0)) // NaN fails both
+        return std::nullopt;
+    return QLocale::c().toString(value, 'g', 6);
+}
+
+HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input)
+{
+    HttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = QStringLiteral("https://") + Endpoints::OpenAIHost + QStringLiteral("/v1/audio/transcriptions");
+    request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + input.key.toUtf8()});
+    request.connectTimeoutMs = 10'000;
+    request.responseTimeoutMs = 600'000;
+
+    QList<HttpFormPart> parts;
+    parts.append(HttpFormPart::field(QByteArrayLiteral("model"), QByteArrayLiteral("whisper-1")));
+    parts.append(HttpFormPart::file(QByteArrayLiteral("file"), input.path, MimeTypeForFile(input.path).toLatin1(),
+                                    QFileInfo(input.path).fileName()));
+    if (!input.language.isEmpty())
+        parts.append(HttpFormPart::field(QByteArrayLiteral("language"), input.language.toUtf8()));
+    if (!input.temperature.isEmpty())
+        parts.append(HttpFormPart::field(QByteArrayLiteral("temperature"), input.temperature.toUtf8()));
+    request.setMultipart(parts);
+    return request;
+}
+
+QString ReadOpenAITranscript(const HttpResponse &response)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.text().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw std::runtime_error("The service's answer is not a JSON object.");
+    const QJsonValue text = document.object().value(QLatin1String("text"));
+    if (!text.isString())
+        throw std::runtime_error("The service's answer holds no \"text\".");
+    return text.toString();
+}

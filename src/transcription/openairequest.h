@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/httpclient.h"
+
+#include <QString>
+
+#include <optional>
+
+// The OpenAI transcription exchange, without any window: what is sent and how the answer reads.
+
+constexpr qint64 OpenAISizeLimit = 26'214'400; // the service refuses larger bodies
+
+struct OpenAITranscriptionInput
+{
+    QString key;         // sent exactly as typed
+    QString temperature; // already checked with ParseOpenAITemperature; empty: not sent
+    QString path;        // the file to upload
+    QString language;    // empty: the service detects it
+};
+
+// The temperature as it is sent ("0.2"), or nothing when the text is not a number from 0 to 1.
+std::optional<QString> ParseOpenAITemperature(const QString &text);
+
+HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input);
+
+// The "text" member of a status-200 answer. Throws std::runtime_error when the body is not a
+// JSON object or has no string "text".
+QString ReadOpenAITranscript(const HttpResponse &response);
