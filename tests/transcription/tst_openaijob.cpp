@@ -277,9 +277,13 @@ private Q_SLOTS:
         answerWith("Slow.", 1500);
         int ticks = 0;
         bool busySeen = false;
+        int uploadShown = -1;
+        auto *progress = m_form->findChild<QProgressBar *>(QStringLiteral("UploadProgress"));
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
             ++ticks;
+            if (progress->isVisible())
+                uploadShown = std::max(uploadShown, progress->value());
             if (m_fake.requestCount() > 0 && !busySeen) {
                 busySeen = m_form->ToolButton6->isVisible() && !m_form->ToolButton5->isVisible() &&
                            !m_form->Translate1->isEnabled() &&
@@ -294,6 +298,7 @@ private Q_SLOTS:
         convert(m_speech);
         QVERIFY(ticks > 5);
         QVERIFY(busySeen);
+        QCOMPARE(uploadShown, 100); // the whole file went up before the answer came
         QCOMPARE(m_fake.requestCount(), 1);
         QCOMPARE(m_form->MemoOpenAI->toPlainText(), QStringLiteral("Slow."));
         QVERIFY(m_form->ToolButton5->isVisible());
