@@ -1,0 +1,48 @@
+#include "platform/httpclient.h"
+
+#include <QStringDecoder>
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QByteArray HttpResponse::charset() const
+{
+    const QList<QByteArray> params = header("Content-Type").split(';');
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QByteArray param = params.at(i).trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = param.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2).trimmed();
+        return value.toLower();
+    }
+    return {};
+}
+
+QString HttpResponse::text(QStringConverter::Encoding fallback) const
+{
+    const QByteArray named = charset();
+    if (!named.isEmpty()) {
+        QStringDecoder decoder(named.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    QStringDecoder decoder(fallback);
+    return decoder.decode(body);
+}
+
+QString HttpResponse::statusLine() const
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(QString::fromLatin1(protocolVersion))
+        .arg(status)
+        .arg(QString::fromLatin1(reason));
+}
