@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -73,6 +74,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_exeFolder;
     std::unique_ptr<QTemporaryDir> m_configFolder;
     std::unique_ptr<TAppForm> m_form;
+    QString
+        m_dataFolder; // where the window keeps settings.ini: the executable's folder unless it is read-only
 
     std::unique_ptr<TAppForm> makeForm(const QString &exeFolder)
     {
@@ -94,7 +97,7 @@ private:
         open();
     }
 
-    QString iniPath() const { return m_exeFolder->filePath(QStringLiteral("settings.ini")); }
+    QString iniPath() const { return QDir(m_dataFolder).filePath(QStringLiteral("settings.ini")); }
     IniFile ini() const { return IniFile(iniPath()); }
 
     void writeIni(const QByteArray &content, QFileDevice::Permissions permissions = OwnerOnly)
@@ -130,6 +133,7 @@ private Q_SLOTS:
         m_exeFolder = std::make_unique<QTemporaryDir>();
         m_configFolder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_exeFolder->isValid() && m_configFolder->isValid());
+        m_dataFolder = m_exeFolder->path();
     }
 
     void cleanup()
@@ -407,6 +411,39 @@ private Q_SLOTS:
 
         restart();
         QCOMPARE(box(QStringLiteral("Edit2"))->text(), QStringLiteral("ibm-old-plain"));
+    }
+
+    // The executable's folder is read-only throughout, so the window keeps its file in the
+    // per-user folder; that one is read-only only while the window starts.
+    void aKeyThatCouldNotLeaveTheFileLeavesWithTheNextChange()
+    {
+        m_dataFolder = m_configFolder->filePath(QStringLiteral("KESTROVA/Voxtrel"));
+        QVERIFY(QDir().mkpath(m_dataFolder));
+        writeIni("[Settings]\r\nKeyIBM=ibm-plain\r\n");
+        MessageBoxRecorder boxes;
+        ReadOnlyFolder exeFolderReadOnly(m_exeFolder->path());
+        if (!exeFolderReadOnly.isReadOnly())
+            QSKIP(qPrintable(exeFolderReadOnly.reason()));
+        {
+            ReadOnlyFolder readOnly(m_dataFolder);
+            QVERIFY2(readOnly.isReadOnly(), qPrintable(readOnly.reason()));
+            open();
+            QCOMPARE(m_form->identity().dataFolder, m_dataFolder + QLatin1Char('/'));
+            if (!keysInSecretStore())
+                QSKIP("no secret store here");
+            QCOMPARE(m_form->Edit2->text(), QStringLiteral("ibm-plain"));
+            QVERIFY(ini().hasKey(SettingsSection, QStringLiteral("KeyIBM")));
+            QCOMPARE(boxes.count(), 0); // nothing the user did has failed yet
+
+            QTest::keyClick(m_form->Edit2, 'x');
+            QTRY_COMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.last().text, QStringLiteral("Unable to write to %1.").arg(iniPath()));
+        }
+        QTest::keyClick(m_form->Edit2, 'y');
+        QTRY_VERIFY(!ini().hasKey(SettingsSection, QStringLiteral("KeyIBM")));
+        QCOMPARE(boxes.count(), 1);
+        restart();
+        QCOMPARE(m_form->Edit2->text(), QStringLiteral("ibm-plainxy"));
     }
 
     void keysBelongToTheirDataFolder()
