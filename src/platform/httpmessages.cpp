@@ -2,6 +2,54 @@
 
 #include <QStringDecoder>
 
+// ---- HttpError
+
+HttpError::HttpError(Kind kind, const QString &message)
+    : std::runtime_error(message.toStdString()), m_kind(kind)
+{
+}
+
+// ---- HttpFormPart, HttpRequest
+
+HttpFormPart HttpFormPart::field(const QByteArray &name, const QByteArray &value)
+{
+    HttpFormPart part;
+    part.name = name;
+    part.data = value;
+    return part;
+}
+
+HttpFormPart HttpFormPart::file(const QByteArray &name, const QString &path, const QByteArray &contentType,
+                                const QString &fileName)
+{
+    HttpFormPart part;
+    part.name = name;
+    part.filePath = path;
+    part.contentType = contentType;
+    part.fileName = fileName;
+    return part;
+}
+
+void HttpRequest::setBody(const QByteArray &bytes)
+{
+    bodyKind = BodyKind::Bytes;
+    body = bytes;
+}
+
+void HttpRequest::setBodyFile(const QString &path)
+{
+    bodyKind = BodyKind::File;
+    bodyFile = path;
+}
+
+void HttpRequest::setMultipart(const QList<HttpFormPart> &parts)
+{
+    bodyKind = BodyKind::Multipart;
+    formParts = parts;
+}
+
+// ---- HttpResponse
+
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
