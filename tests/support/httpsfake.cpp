@@ -1,5 +1,6 @@
 #include "support/httpsfake.h"
 
+#include "support/httpwire.h"
 #include "support/testcertificates.h"
 
 #include <QHash>
@@ -18,124 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-// ---- parsing of what arrived
-
 namespace {
-
-QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
-{
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
-// Values keep trailing blanks, so a test sees exactly what the client put on the wire.
-HttpHeaders parseHeaderLines(const QList<QByteArray> &lines)
-{
-    HttpHeaders headers;
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        qsizetype start = colon + 1;
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-            ++start;
-        headers.append({line.left(colon), line.mid(start)});
-    }
-    return headers;
-}
-
-// A parameter of a header value such as `form-data; name="file"; filename="a b.wav"`.
-bool headerParameter(const QByteArray &value, const QByteArray &name, QByteArray *out)
-{
-    qsizetype i = value.indexOf(';');
-    while (i >= 0 && i < value.size()) {
-        ++i;
-        while (i < value.size() && (value[i] == ' ' || value[i] == '\t'))
-            ++i;
-        const qsizetype eq = value.indexOf('=', i);
-        if (eq < 0)
-            return false;
-        const QByteArray key = value.mid(i, eq - i).trimmed();
-        QByteArray result;
-        qsizetype j = eq + 1;
-        if (j < value.size() && value[j] == '"') {
-            for (++j; j < value.size() && value[j] != '"'; ++j) {
-                if (value[j] == '\\' && j + 1 < value.size())
-                    ++j;
-                result += value[j];
-            }
-            j = value.indexOf(';', j);
-        } else {
-            const qsizetype end = value.indexOf(';', j);
-            result = value.mid(j, end < 0 ? -1 : end - j).trimmed();
-            j = end;
-        }
-        if (key.compare(name, Qt::CaseInsensitive) == 0) {
-            *out = result;
-            return true;
-        }
-        i = j;
-    }
-    return false;
-}
-
-QByteArray dechunk(const QByteArray &wire)
-{
-    QByteArray body;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype lineEnd = wire.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            break;
-        QByteArray sizeText = wire.mid(pos, lineEnd - pos);
-        if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0)
-            sizeText.truncate(semi);
-        bool ok = false;
-        const qsizetype size = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || size == 0)
-            break;
-        body += wire.mid(lineEnd + 2, size);
-        pos = lineEnd + 2 + size + 2;
-    }
-    return body;
-}
-
-QList<FakePart> parseMultipart(const QByteArray &contentType, const QByteArray &body)
-{
-    QList<FakePart> parts;
-    QByteArray boundary;
-    if (!headerParameter(contentType, "boundary", &boundary) || boundary.isEmpty())
-        return parts;
-    const QByteArray delimiter = "--" + boundary;
-    qsizetype pos = body.indexOf(delimiter);
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break; // closing delimiter
-        pos += 2;  // CR LF after the delimiter
-        const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
-        if (headEnd < 0)
-            break;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, headEnd + 4);
-        if (next < 0)
-            break;
-        FakePart part;
-        part.headers = parseHeaderLines(body.mid(pos, headEnd - pos).split('\n'));
-        const QByteArray disposition = headerValue(part.headers, "Content-Disposition");
-        headerParameter(disposition, "name", &part.name);
-        part.hasFileName = headerParameter(disposition, "filename", &part.fileName);
-        part.contentType = headerValue(part.headers, "Content-Type");
-        part.data = body.mid(headEnd + 4, next - headEnd - 4);
-        parts.append(part);
-        pos = next + 2;
-    }
-    return parts;
-}
 
 QByteArray reasonPhrase(int status)
 {
@@ -380,13 +264,13 @@ struct HttpsFake::Private : public httplib::Server
         const qsizetype question = r.target.indexOf('?');
         r.path = question < 0 ? r.target : r.target.left(question);
         r.query = question < 0 ? QByteArray() : r.target.mid(question + 1);
-        r.headers = parseHeaderLines(lines);
+        r.headers = ParseHeaderLines(lines);
         const QByteArray contentType = r.header("Content-Type");
         if (req.is_multipart_form_data()) {
             // The wire bytes, so the parts come out in the order sent.
             const QByteArray wire = c.consumed.mid(headEnd + 4);
-            r.body = r.header("Transfer-Encoding").toLower().contains("chunked") ? dechunk(wire) : wire;
-            r.parts = parseMultipart(contentType, r.body);
+            r.body = r.header("Transfer-Encoding").toLower().contains("chunked") ? Dechunk(wire) : wire;
+            r.parts = ParseMultipart(contentType, r.body);
         } else {
             r.body = body;
         }
@@ -421,15 +305,15 @@ struct HttpsFake::Private : public httplib::Server
                           (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
-        if (headerValue(reply.headers, "Content-Length").isNull() &&
-            headerValue(reply.headers, "Transfer-Encoding").isNull())
+        if (HeaderValue(reply.headers, "Content-Length").isNull() &&
+            HeaderValue(reply.headers, "Transfer-Encoding").isNull())
             head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         const QByteArray connection = r.header("Connection").toLower();
         if (r.version == "HTTP/1.0" ? !connection.contains("keep-alive") : connection.contains("close"))
             c.closeAfter = true;
         if (reply.protocol == "HTTP/1.0")
             c.closeAfter = true;
-        if (c.closeAfter && headerValue(reply.headers, "Connection").isNull())
+        if (c.closeAfter && HeaderValue(reply.headers, "Connection").isNull())
             head += "Connection: close\r\n";
         head += "\r\n";
         if (!c.writeAll(head.constData(), size_t(head.size())))
@@ -460,7 +344,7 @@ struct HttpsFake::Private : public httplib::Server
 
 QByteArray FakeRequest::header(const QByteArray &name) const
 {
-    return headerValue(headers, name);
+    return HeaderValue(headers, name);
 }
 
 QList<QByteArray> FakeRequest::headerNames() const
