@@ -4,9 +4,11 @@
 #include "support/readonlyfolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -311,6 +314,55 @@ private Q_SLOTS:
         // The dialog offers the name chosen last time.
         QCOMPARE(dialogs.requests().at(1).fileName,
                  QDir::toNativeSeparators(dir.filePath(QStringLiteral("meeting.txt"))));
+    }
+
+    void theRealSaveDialogAddsTheSuffixAndOffersTheLastName()
+    {
+        QTemporaryDir dir;
+        m_form->MemoIBM->setPlainText(QStringLiteral("notes"));
+        int shown = 0;
+        QStringList filters;
+        QString suffix;
+        bool confirmsOverwrite = false;
+        QStringList offered;
+        // Answers each dialog once it is up: a bare name typed the first time, Cancel the second.
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            // Each use builds a new dialog, possibly at the same address: mark the ones answered.
+            // Anything else still up (a refused answer, a question) is closed so the test fails
+            // instead of waiting for ever.
+            if (modal && (!dialog || dialog->property("answered").toBool())) {
+                modal->close();
+                return;
+            }
+            if (!dialog)
+                return;
+            dialog->setProperty("answered", true);
+            if (++shown == 1) {
+                filters = dialog->nameFilters();
+                suffix = dialog->defaultSuffix();
+                confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                dialog->selectFile(dir.filePath(QStringLiteral("meeting")));
+                static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+            } else {
+                offered = dialog->selectedFiles();
+                dialog->reject();
+            }
+        });
+        answer.start();
+        trigger(QStringLiteral("Save1"));
+        trigger(QStringLiteral("Save1"));
+        answer.stop();
+
+        QCOMPARE(shown, 2);
+        QCOMPARE(filters, QStringList{QStringLiteral("TXT File (*.txt)")});
+        QCOMPARE(suffix, QStringLiteral("txt"));
+        QVERIFY(confirmsOverwrite);
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("meeting.txt"))), Bom + "notes");
+        QCOMPARE(offered, QStringList{dir.filePath(QStringLiteral("meeting.txt"))});
     }
 
     void failedSaveShowsTheErrorAndKeepsTheOldFile()
