@@ -1,4 +1,5 @@
 #include "app/appform.h"
+#include "support/filedialogrecorder.h"
 #include "support/messageboxrecorder.h"
 
 #include <QAccessible>
@@ -44,6 +45,7 @@ private:
     QTemporaryDir m_configFolder;
     std::unique_ptr<TAppForm> m_form;
     UrlRecorder m_urls;
+    FileDialogRecorder m_dialogs; // Load asks for a file: cancelled here
 
     template <typename T>
     T *child(const QString &name) const
@@ -402,6 +404,7 @@ private Q_SLOTS:
             child<QPushButton>(QLatin1String(name))->click();
         QTest::mouseClick(m_form->ToolButton1, Qt::LeftButton);
         QCOMPARE(loads.count(), 5);
+        QCOMPARE(m_dialogs.count(), 5);
 
         QSignalSpy feedback(m_form->SendFeedback1, &QAction::triggered);
         QSignalSpy about(m_form->About1, &QAction::triggered);
