@@ -19,6 +19,14 @@ mkdir -p "$XDG_DATA_HOME/keyrings" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # An empty password would leave the keyring asking a prompter, and writes would fail.
+# --start puts the unlocked daemon on the bus; it is ended by its process id when the
+# command is done, since a daemon that missed its bus would outlive the session.
 dbus-run-session -- sh -c '
     printf testpass | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
-    exec "$@"' sh "$@"
+    gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || exit 1
+    keyring=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk "/uint32/ { print \$2 }")
+    status=0
+    "$@" || status=$?
+    [ -n "$keyring" ] && kill "$keyring"
+    exit "$status"' sh "$@"
