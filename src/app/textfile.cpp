@@ -1,26 +1,8 @@
 #include "app/textfile.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
-#include <QSaveFile>
-#include <cerrno>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
-namespace {
-
-bool syncToDisk(QSaveFile &file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
-} // namespace
 
 TextFileError::TextFileError(const QString &path, const QString &reason)
     : std::runtime_error(
@@ -32,20 +14,8 @@ void SaveUtf8TextWithBom(const QString &path, const QString &text)
 {
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TextFileError(path, file.errorString());
-    // A full disk may only show at the flush or the sync; commit() would rename the
-    // short file over the old one regardless, so both are checked first. The system's
-    // own reason says more than the device's "Unknown error".
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file)) {
-        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
-        file.cancelWriting();
-        throw TextFileError(path, reason);
-    }
-    if (!file.commit())
-        throw TextFileError(path, file.errorString());
+    if (const std::optional<QString> failure = ReplaceFileAtomically(path, bytes))
+        throw TextFileError(path, *failure);
 }
 
 QStringList TextLines(const QString &text)

@@ -1,16 +1,13 @@
 #include "platform/inifile.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -301,16 +298,6 @@ void checkNames(const QString &section, const QString &key)
         throw std::invalid_argument("INI section or key name cannot be stored on one line");
 }
 
-bool syncToDisk(QSaveFile &file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
 void ensureEnding(Line &line, const QString &newline)
 {
     if (line.ending.isEmpty())
@@ -398,23 +385,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (status == LoadStatus::Loaded && newText == oldText)
         return; // the file already says exactly this
 
-    const QByteArray bytes = encode(newText, doc.encoding);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniWriteError(m_path);
-    // The file holds credentials: a new one is for its owner only. An existing file
-    // keeps its permissions through the replace.
-    if (status == LoadStatus::Missing)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // QSaveFile::commit() neither reports a failed flush of its buffer nor a failed
-    // sync, so both are checked here before the rename: on a full disk the commit
-    // would otherwise put an empty file in place of the old one.
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
-    if (!written) {
-        file.cancelWriting();
-        throw IniWriteError(m_path);
-    }
-    if (!file.commit())
+    // The file holds credentials: a new one is for its owner only.
+    if (ReplaceFileAtomically(m_path, encode(newText, doc.encoding),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw IniWriteError(m_path);
 }
 
@@ -440,15 +413,6 @@ void IniFile::removeKey(const QString &section, const QString &key)
     if (kept.size() == doc.lines.size())
         return;
 
-    const QByteArray bytes = encode(joinLines(kept), doc.encoding);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IniWriteError(m_path);
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && syncToDisk(file);
-    if (!written) {
-        file.cancelWriting();
-        throw IniWriteError(m_path);
-    }
-    if (!file.commit())
+    if (ReplaceFileAtomically(m_path, encode(joinLines(kept), doc.encoding)))
         throw IniWriteError(m_path);
 }
