@@ -18,6 +18,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class RunControl;
+class SettingsStore;
 struct ConversionSurface;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
@@ -174,6 +175,7 @@ private:
     DictationPage m_dictation;
     QLabel *m_statusPanel = nullptr;
     QProgressBar *m_uploadProgress = nullptr;
+    SettingsStore *m_settingsStore = nullptr; // "settings.ini" and the keys
     HttpClient::Options m_httpOptions;
     RunControl *m_runControl = nullptr; // Stop for a running conversion
     CancelToken m_jobCancel;            // Stop for a running request

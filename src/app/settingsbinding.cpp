@@ -10,18 +10,8 @@
 
 namespace {
 
-const QString StoreName = QStringLiteral("SettingsStore");
-
-SettingsStore *storeOf(const TAppForm *form)
+void writeSetting(SettingsStore *store, const QString &key, const QString &value)
 {
-    return form->findChild<SettingsStore *>(StoreName, Qt::FindDirectChildrenOnly);
-}
-
-void writeSetting(const TAppForm *form, const QString &key, const QString &value)
-{
-    SettingsStore *store = storeOf(form);
-    if (!store)
-        return;
     RunGuarded([&] { store->write(key, value); });
 }
 
@@ -42,7 +32,8 @@ void chooseItem(QComboBox *list, const QString &value)
 void TAppForm::loadSettings()
 {
     auto *store = new SettingsStore(identity().dataFolder, ApplicationTitle, this);
-    store->setObjectName(StoreName);
+    store->setObjectName(QStringLiteral("SettingsStore"));
+    m_settingsStore = store;
     connect(store, &SettingsStore::writeFailed, this,
             [](const QString &message) { ShowGeneralError(message); });
 
@@ -81,51 +72,50 @@ void TAppForm::bindSettings()
 
 void TAppForm::flushSettings()
 {
-    if (SettingsStore *store = storeOf(this))
-        store->flush();
+    m_settingsStore->flush();
 }
 
 void TAppForm::Edit1Change()
 {
-    writeSetting(this, QStringLiteral("URL"), Edit1->text());
+    writeSetting(m_settingsStore, QStringLiteral("URL"), Edit1->text());
 }
 
 void TAppForm::Edit2Change()
 {
-    writeSetting(this, QStringLiteral("KeyIBM"), Edit2->text());
+    writeSetting(m_settingsStore, QStringLiteral("KeyIBM"), Edit2->text());
 }
 
 void TAppForm::Edit5Change()
 {
-    writeSetting(this, QStringLiteral("Region"), Edit5->text());
+    writeSetting(m_settingsStore, QStringLiteral("Region"), Edit5->text());
 }
 
 void TAppForm::Edit6Change()
 {
-    writeSetting(this, QStringLiteral("KeyAzure"), Edit6->text());
+    writeSetting(m_settingsStore, QStringLiteral("KeyAzure"), Edit6->text());
 }
 
 void TAppForm::Edit8Change()
 {
-    writeSetting(this, QStringLiteral("TemperatureOpenAI"), Edit8->text());
+    writeSetting(m_settingsStore, QStringLiteral("TemperatureOpenAI"), Edit8->text());
 }
 
 void TAppForm::Edit9Change()
 {
-    writeSetting(this, QStringLiteral("KeyOpenAI"), Edit9->text());
+    writeSetting(m_settingsStore, QStringLiteral("KeyOpenAI"), Edit9->text());
 }
 
 void TAppForm::Edit12Change()
 {
-    writeSetting(this, QStringLiteral("KeyDeepgram"), Edit12->text());
+    writeSetting(m_settingsStore, QStringLiteral("KeyDeepgram"), Edit12->text());
 }
 
 void TAppForm::ComboBox1Change()
 {
-    writeSetting(this, QStringLiteral("FromIBM"), ComboBox1->currentText());
+    writeSetting(m_settingsStore, QStringLiteral("FromIBM"), ComboBox1->currentText());
 }
 
 void TAppForm::ComboBox2Change()
 {
-    writeSetting(this, QStringLiteral("FromAzure"), ComboBox2->currentText());
+    writeSetting(m_settingsStore, QStringLiteral("FromAzure"), ComboBox2->currentText());
 }
