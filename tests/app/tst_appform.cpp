@@ -1,6 +1,7 @@
 #include "app/appform.h"
 #include "support/filedialogrecorder.h"
 #include "support/messageboxrecorder.h"
+#include "support/testwindow.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -47,14 +48,7 @@ private:
     UrlRecorder m_urls;
     FileDialogRecorder m_dialogs; // Load asks for a file: cancelled here
 
-    template <typename T>
-    T *child(const QString &name) const
-    {
-        T *found = m_form->findChild<T *>(name);
-        if (!found)
-            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return found;
-    }
+    template <typename T> T *child(const QString &name) const { return NamedChild<T>(m_form.get(), name); }
 
     QStringList visibleToolButtons() const
     {
@@ -111,11 +105,7 @@ private Q_SLOTS:
     void init()
     {
         m_urls.opened.clear();
-        const AppLocations locations{QCoreApplication::applicationFilePath(), m_exeFolder.path(),
-                                     m_configFolder.path()};
-        m_form = std::make_unique<TAppForm>(locations);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form = OpenTestWindow(m_exeFolder.path(), m_configFolder.path());
     }
 
     void cleanup() { m_form.reset(); }

@@ -3,6 +3,8 @@
 #include "platform/inifile.h"
 #include "support/messageboxrecorder.h"
 #include "support/readonlyfolder.h"
+#include "support/testfiles.h"
+#include "support/testwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,10 +81,7 @@ private:
 
     std::unique_ptr<TAppForm> makeForm(const QString &exeFolder)
     {
-        const AppLocations locations{QCoreApplication::applicationFilePath(), exeFolder,
-                                     m_configFolder->path()};
-        auto form = std::make_unique<TAppForm>(locations);
-        form->show();
+        auto form = OpenTestWindow(exeFolder, m_configFolder->path());
         form->Settings1->setChecked(true); // the key boxes are on the settings panels
         return form;
     }
@@ -102,11 +101,8 @@ private:
 
     void writeIni(const QByteArray &content, QFileDevice::Permissions permissions = OwnerOnly)
     {
-        QFile file(iniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        QVERIFY(file.setPermissions(permissions));
+        QVERIFY(WriteFileBytes(iniPath(), content));
+        QVERIFY(QFile::setPermissions(iniPath(), permissions));
     }
 
     bool keysInSecretStore() const
@@ -331,9 +327,8 @@ private Q_SLOTS:
         writeIni(before);
         open();
         QTest::keyClicks(box(QStringLiteral("Edit5")), QStringLiteral("2"));
-        QFile file(iniPath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray(before).replace("Region=eastus\r\n", "Region=eastus2\r\n"));
+        QCOMPARE(ReadFileBytes(iniPath()),
+                 QByteArray(before).replace("Region=eastus\r\n", "Region=eastus2\r\n"));
     }
 
     void refusedWriteIsReportedAndTheNextChangeRetries()

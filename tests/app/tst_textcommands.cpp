@@ -2,6 +2,8 @@
 #include "support/filedialogrecorder.h"
 #include "support/messageboxrecorder.h"
 #include "support/readonlyfolder.h"
+#include "support/testfiles.h"
+#include "support/testwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,18 +27,6 @@ namespace {
 const QByteArray Bom("\xEF\xBB\xBF");
 const char *const ResultBoxes[] = {"MemoIBM", "MemoAzure", "MemoOpenAI", "MemoDeepgram"};
 const char *const AudioFileBoxes[] = {"Edit3", "Edit4", "Edit7", "Edit10"};
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Selects the first occurrence of a word in the box.
 void selectWord(QPlainTextEdit *box, const QString &word)
@@ -67,13 +57,7 @@ private:
     QTemporaryDir m_configFolder;
     std::unique_ptr<TAppForm> m_form;
 
-    template <typename T> T *child(const QString &name) const
-    {
-        T *found = m_form->findChild<T *>(name);
-        if (!found)
-            qWarning("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-        return found;
-    }
+    template <typename T> T *child(const QString &name) const { return NamedChild<T>(m_form.get(), name); }
 
     QPlainTextEdit *box(const char *name) const { return child<QPlainTextEdit>(QLatin1String(name)); }
 
@@ -105,14 +89,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        const AppLocations locations{QCoreApplication::applicationFilePath(), m_exeFolder.path(),
-                                     m_configFolder.path()};
-        m_form = std::make_unique<TAppForm>(locations);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
+    void init() { m_form = OpenTestWindow(m_exeFolder.path(), m_configFolder.path()); }
 
     void cleanup() { m_form.reset(); }
 
@@ -272,14 +249,14 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("transcript.txt"));
-        QVERIFY(writeBytes(path, QByteArray(200, 'x')));
+        QVERIFY(WriteFileBytes(path, QByteArray(200, 'x')));
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs;
         dialogs.setNextFileName(path);
         m_form->PageControl2->setCurrentIndex(page);
         trigger(QStringLiteral("Save1"));
 
-        QCOMPARE(readBytes(path), expected);
+        QCOMPARE(ReadFileBytes(path), expected);
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -308,8 +285,8 @@ private Q_SLOTS:
         dialogs.setNextFileName(dir.filePath(QStringLiteral("meeting.notes")));
         trigger(QStringLiteral("Save1"));
         trigger(QStringLiteral("Save1"));
-        QCOMPARE(readBytes(dir.filePath(QStringLiteral("meeting.txt"))), Bom + "notes");
-        QCOMPARE(readBytes(dir.filePath(QStringLiteral("meeting.notes"))), Bom + "notes");
+        QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("meeting.txt"))), Bom + "notes");
+        QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("meeting.notes"))), Bom + "notes");
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("meeting"))));
         // The dialog offers the name chosen last time.
         QCOMPARE(dialogs.requests().at(1).fileName,
@@ -361,7 +338,7 @@ private Q_SLOTS:
         QCOMPARE(filters, QStringList{QStringLiteral("TXT File (*.txt)")});
         QCOMPARE(suffix, QStringLiteral("txt"));
         QVERIFY(confirmsOverwrite);
-        QCOMPARE(readBytes(dir.filePath(QStringLiteral("meeting.txt"))), Bom + "notes");
+        QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("meeting.txt"))), Bom + "notes");
         QCOMPARE(offered, QStringList{dir.filePath(QStringLiteral("meeting.txt"))});
     }
 
@@ -370,7 +347,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("transcript.txt"));
         const QByteArray old = Bom + QByteArray("the old transcript");
-        QVERIFY(writeBytes(path, old));
+        QVERIFY(WriteFileBytes(path, old));
         ReadOnlyFolder readOnly(dir.path());
         if (!readOnly.isReadOnly())
             QSKIP(qPrintable(readOnly.reason()));
@@ -386,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.last().title, QStringLiteral("Voxtrel"));
         QVERIFY2(boxes.last().text.startsWith(QStringLiteral("Cannot save %1: ").arg(path)),
                  qPrintable(boxes.last().text));
-        QCOMPARE(readBytes(path), old);
+        QCOMPARE(ReadFileBytes(path), old);
     }
 
     void editCommandsActOnTheActiveResultBox_data()

@@ -1,9 +1,9 @@
 #include "app/textfile.h"
 #include "support/readonlyfolder.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -11,46 +11,6 @@
 namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// A tmpfs of a few KiB over a folder for the life of the object: a disk that fills up.
-class TinyDisk
-{
-public:
-    explicit TinyDisk(const QString &folder) : m_folder(folder)
-    {
-        QProcess mount;
-        mount.start(QStringLiteral("mount"),
-                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                     QStringLiteral("size=16k"), QStringLiteral("tmpfs"), folder});
-        m_mounted =
-            mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
-    }
-    ~TinyDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
-    }
-    TinyDisk(const TinyDisk &) = delete;
-    TinyDisk &operator=(const TinyDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 } // namespace
 
@@ -82,17 +42,17 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.txt"));
         SaveUtf8TextWithBom(path, text);
-        QCOMPARE(readBytes(path), expected);
-        QCOMPARE(QString::fromUtf8(readBytes(path).mid(3)), text);
+        QCOMPARE(ReadFileBytes(path), expected);
+        QCOMPARE(QString::fromUtf8(ReadFileBytes(path).mid(3)), text);
     }
 
     void replacesALongerFileCompletely()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.txt"));
-        QVERIFY(writeBytes(path, QByteArray(5000, 'x')));
+        QVERIFY(WriteFileBytes(path, QByteArray(5000, 'x')));
         SaveUtf8TextWithBom(path, QStringLiteral("short"));
-        QCOMPARE(readBytes(path), Bom + "short");
+        QCOMPARE(ReadFileBytes(path), Bom + "short");
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.txt")});
     }
 
@@ -115,11 +75,11 @@ private Q_SLOTS:
         std::unique_ptr<TinyDisk> disk;
         if (place == QLatin1String("full")) {
             disk = std::make_unique<TinyDisk>(dir.path());
-            if (!disk->mounted())
-                QSKIP("a small tmpfs cannot be mounted here");
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->reason()));
         }
         const QByteArray old = Bom + QByteArray("the old transcript\r\n");
-        QVERIFY(writeBytes(path, old));
+        QVERIFY(WriteFileBytes(path, old));
         std::unique_ptr<ReadOnlyFolder> readOnly;
         if (place == QLatin1String("read-only")) {
             readOnly = std::make_unique<ReadOnlyFolder>(dir.path());
@@ -137,7 +97,7 @@ private Q_SLOTS:
             QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
             QVERIFY2(!message.endsWith(QLatin1String("Unknown error")), qPrintable(message));
         }
-        QCOMPARE(readBytes(path), old);
+        QCOMPARE(ReadFileBytes(path), old);
         // No half-written file is left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("transcript.txt")});

@@ -1,4 +1,5 @@
 #include "app/versioninfo.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,15 +186,14 @@ bool TestVersionInfo::run(const QString &program, const QStringList &arguments)
 std::optional<QString> TestVersionInfo::buildPe(const QString &script, PeKind kind)
 {
     const QString base = m_dir.filePath(QStringLiteral("pe%1").arg(++m_counter));
-    QFile rc(base + QStringLiteral(".rc"));
-    if (!rc.open(QIODevice::WriteOnly) || rc.write(script.toUtf8()) < 0)
+    const QString rc = base + QStringLiteral(".rc");
+    if (!WriteFileBytes(rc, script.toUtf8()))
         return std::nullopt;
-    rc.close();
     const QString object = base + QStringLiteral(".o");
     const QString dll = base + QStringLiteral(".dll");
     if (!run(m_windres, {QStringLiteral("--preprocessor=") + m_cpp, QStringLiteral("--preprocessor-arg=-xc"),
-                         QStringLiteral("--preprocessor-arg=-DRC_INVOKED"), rc.fileName(),
-                         QStringLiteral("-O"), QStringLiteral("coff"), QStringLiteral("-o"), object}))
+                         QStringLiteral("--preprocessor-arg=-DRC_INVOKED"), rc, QStringLiteral("-O"),
+                         QStringLiteral("coff"), QStringLiteral("-o"), object}))
         return std::nullopt;
     if (!run(m_ld, {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
                     dll, object}))
@@ -243,10 +243,10 @@ std::optional<QString> TestVersionInfo::elfWithBlock(const QString &format)
 
 QString TestVersionInfo::writeFile(const QByteArray &contents)
 {
-    QFile file(m_dir.filePath(QStringLiteral("file%1").arg(++m_counter)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+    const QString path = m_dir.filePath(QStringLiteral("file%1").arg(++m_counter));
+    if (!WriteFileBytes(path, contents))
         qFatal("cannot write a test file");
-    return file.fileName();
+    return path;
 }
 
 void TestVersionInfo::readsEveryStringOfAPeBlock_data()

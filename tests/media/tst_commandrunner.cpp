@@ -1,4 +1,6 @@
 #include "media/commandrunner.h"
+#include "support/scopedenvironment.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,22 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString closing = u"\n"_s + QString(34, u'*') + u"\n\n"_s;
-
-// Puts PATH to a value for the life of the object.
-class PathOverride
-{
-public:
-    explicit PathOverride(const QString &path) : m_saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", path.toLocal8Bit());
-    }
-    ~PathOverride() { qputenv("PATH", m_saved); }
-    PathOverride(const PathOverride &) = delete;
-    PathOverride &operator=(const PathOverride &) = delete;
-
-private:
-    QByteArray m_saved;
-};
 
 // An endless tone, read at its own pace: runs until it is stopped.
 const QStringList endlessRun{u"-re"_s, u"-f"_s,   u"lavfi"_s, u"-i"_s, u"sine=duration=3600"_s,
@@ -98,7 +84,7 @@ private Q_SLOTS:
     {
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
-        PathOverride path(empty.path());
+        ScopedEnvironment path("PATH", empty.path());
         QVERIFY(FindConverter().isEmpty());
 
         StringCommandLog log;
@@ -199,13 +185,9 @@ private Q_SLOTS:
         // The tool killed from outside (as a crash would end it) is not a success.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString script = dir.filePath(u"ffmpeg"_s);
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho about to fail\nkill -SEGV $$\n");
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        PathOverride path(dir.path());
+        QVERIFY(
+            WriteExecutableFile(dir.filePath(u"ffmpeg"_s), "#!/bin/sh\necho about to fail\nkill -SEGV $$\n"));
+        ScopedEnvironment path("PATH", dir.path());
 
         StringCommandLog log;
         const RunResult result = CaptureCommandOutput({u"-version"_s}, dir.path(), log);

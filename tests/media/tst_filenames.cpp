@@ -1,4 +1,5 @@
 #include "media/filenames.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,7 @@ private:
                 QVERIFY(QDir().mkpath(path));
             } else {
                 QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(WriteFileBytes(path, {}));
             }
         }
     }
@@ -110,9 +110,7 @@ private Q_SLOTS:
         if (size == -2) {
             QVERIFY(QDir().mkpath(path + u"/inner"_s));
         } else if (size >= 0) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(size)); // sparse: the large one takes no disk space
+            QVERIFY(MakeSparseFile(path, size));
         }
         QCOMPARE(FileSizeBySearch(path), expected);
     }

@@ -1,6 +1,9 @@
 #include "media/tempconversion.h"
 #include "support/mediamaker.h"
 #include "support/messageboxrecorder.h"
+#include "support/readonlyfolder.h"
+#include "support/scopedenvironment.h"
+#include "support/testfiles.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -21,60 +24,6 @@ namespace {
 
 const QString closing = u"\n"_s + QString(34, u'*') + u"\n\n"_s;
 const QString success = u"Processing completed successfully."_s + closing;
-
-class PathOverride
-{
-public:
-    explicit PathOverride(const QString &path) : m_saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", path.toLocal8Bit());
-    }
-    ~PathOverride() { qputenv("PATH", m_saved); }
-    PathOverride(const PathOverride &) = delete;
-    PathOverride &operator=(const PathOverride &) = delete;
-
-private:
-    QByteArray m_saved;
-};
-
-// A read-only tmpfs over a folder for the life of the object.
-class ReadOnlyMount
-{
-public:
-    explicit ReadOnlyMount(const QString &folder) : m_folder(folder)
-    {
-        QProcess mount;
-        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"ro,size=64k"_s, u"tmpfs"_s, folder});
-        m_mounted =
-            mount.waitForFinished(-1) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
-        if (!m_mounted)
-            m_reason = QString::fromLocal8Bit(mount.readAllStandardError()) + mount.errorString();
-    }
-    ~ReadOnlyMount()
-    {
-        if (m_mounted)
-            QProcess::execute(u"umount"_s, {m_folder});
-    }
-    ReadOnlyMount(const ReadOnlyMount &) = delete;
-    ReadOnlyMount &operator=(const ReadOnlyMount &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString reason() const { return m_reason; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_reason;
-};
-
-void writeExecutable(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 } // namespace
 
@@ -130,9 +79,7 @@ private Q_SLOTS:
         QVERIFY(!MakeMedia(m_media.path(), u"clip.mkv"_s, 2, true).isEmpty());
         QVERIFY(!MakeMedia(m_media.path(), u"voice.mp3"_s, 2, false).isEmpty());
         QVERIFY(!MakeMedia(m_media.path(), u"voice.flac"_s, 2, false).isEmpty());
-        QFile text(media(u"notes.mp4"_s));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("This is a shopping list, not a film.\n");
+        QVERIFY(WriteFileBytes(media(u"notes.mp4"_s), "This is a shopping list, not a film.\n"));
     }
 
     void init()
@@ -228,10 +175,7 @@ private Q_SLOTS:
 
     void oldTempFileReplaced()
     {
-        QFile old(m_dataFolder + u"temp.mp3"_s);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("left over from a crash");
-        old.close();
+        QVERIFY(WriteFileBytes(m_dataFolder + u"temp.mp3"_s, "left over from a crash"));
 
         const QString result = VideoToTempMP3(surface(), media(u"talk.mp4"_s));
         QCOMPARE(result, m_dataFolder + u"temp.mp3"_s);
@@ -254,8 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         for (const QString &name : blocked) {
             QVERIFY(QDir().mkpath(m_dataFolder + name));
-            QFile inside(m_dataFolder + name + u"/keep"_s);
-            QVERIFY(inside.open(QIODevice::WriteOnly));
+            QVERIFY(WriteFileBytes(m_dataFolder + name + u"/keep"_s, {}));
         }
 
         const QString result = ConvertToTempWAV(surface(), media(u"voice.mp3"_s));
@@ -308,9 +251,9 @@ private Q_SLOTS:
     void readOnlyDataFolder()
     {
         QFETCH(bool, wav);
-        ReadOnlyMount readOnly(m_dataFolder);
-        if (!readOnly.mounted())
-            QSKIP(qPrintable(u"a read-only tmpfs cannot be mounted here: "_s + readOnly.reason()));
+        ReadOnlyFolder readOnly(m_dataFolder);
+        if (!readOnly.isReadOnly())
+            QSKIP(qPrintable(readOnly.reason()));
 
         QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));
@@ -341,8 +284,8 @@ private Q_SLOTS:
 
         const QString tools = m_dir->filePath(u"tools"_s);
         QVERIFY(QDir().mkpath(tools));
-        writeExecutable(tools + u"/ffmpeg"_s, "#!/bin/sh\nfor last; do :; done\n" + script);
-        PathOverride path(tools);
+        QVERIFY(WriteExecutableFile(tools + u"/ffmpeg"_s, "#!/bin/sh\nfor last; do :; done\n" + script));
+        ScopedEnvironment path("PATH", tools);
 
         QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));
@@ -361,7 +304,7 @@ private Q_SLOTS:
         QFETCH(bool, wav);
         const QString empty = m_dir->filePath(u"no tools"_s);
         QVERIFY(QDir().mkpath(empty));
-        PathOverride path(empty);
+        ScopedEnvironment path("PATH", empty);
 
         QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));

@@ -1,7 +1,7 @@
 #include "platform/httpclient.h"
 #include "support/httpsfake.h"
+#include "support/testfiles.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,15 +33,6 @@ QByteArray randomBytes(qsizetype size)
     QRandomGenerator generator(1234);
     generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
     return bytes;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 HttpRequest get(const QString &url)
@@ -202,8 +193,8 @@ void TestHttpClient::fileBodyIsStreamedWhole()
 {
     QTemporaryDir dir;
     const QByteArray bytes = randomBytes(40 * 1024 * 1024 + 5);
-    const QString path = writeFile(dir, QStringLiteral("big.wav"), bytes);
-    QVERIFY(!path.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("big.wav"));
+    QVERIFY(WriteFileBytes(path, bytes));
 
     HttpsFake fake;
     fake.route("POST", "/v1/recognize", [](const FakeRequest &) { return FakeReply::json(200, "{}"); });
@@ -238,9 +229,10 @@ void TestHttpClient::multipartPartsArriveExactly()
     QTemporaryDir dir;
     // Bytes that look like multipart syntax must come through untouched.
     const QByteArray tricky = QByteArray("\r\n--boundary\r\n\0\xff", 17) + randomBytes(300 * 1024);
-    const QString audio = writeFile(dir, QStringLiteral("speech sample.flac"), tricky);
-    const QString clip = writeFile(dir, QStringLiteral("clip.mp3"), randomBytes(4096));
-    QVERIFY(!audio.isEmpty() && !clip.isEmpty());
+    const QString audio = dir.filePath(QStringLiteral("speech sample.flac"));
+    const QString clip = dir.filePath(QStringLiteral("clip.mp3"));
+    QVERIFY(WriteFileBytes(audio, tricky));
+    QVERIFY(WriteFileBytes(clip, randomBytes(4096)));
 
     HttpsFake fake;
     HttpRequest request;
@@ -281,7 +273,8 @@ void TestHttpClient::http10RequestLine()
 {
     QTemporaryDir dir;
     const QByteArray bytes = randomBytes(100 * 1024);
-    const QString path = writeFile(dir, QStringLiteral("a.wav"), bytes);
+    const QString path = dir.filePath(QStringLiteral("a.wav"));
+    QVERIFY(WriteFileBytes(path, bytes));
 
     HttpsFake fake;
     HttpRequest request;

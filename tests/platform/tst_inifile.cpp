@@ -1,8 +1,10 @@
 #include "platform/inifile.h"
+#include "support/foldermount.h"
+#include "support/readonlyfolder.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <grp.h>
@@ -33,21 +35,6 @@ QByteArray utf16BE(const QString &text)
     return bytes;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QString longValue()
 {
     QString value;
@@ -55,38 +42,6 @@ QString longValue()
         value += QString::number(i % 10);
     return value;
 }
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// Mounts something on a folder for the lifetime of the object.
-class Mount
-{
-public:
-    Mount(const QString &dir, const QStringList &arguments) : m_dir(dir)
-    {
-        m_mounted = run(QStringLiteral("mount"), arguments + QStringList{m_dir});
-    }
-    ~Mount() { unmount(); }
-    Mount(const Mount &) = delete;
-    Mount &operator=(const Mount &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    void unmount()
-    {
-        if (m_mounted && run(QStringLiteral("umount"), {m_dir}))
-            m_mounted = false;
-    }
-
-private:
-    QString m_dir;
-    bool m_mounted = false;
-};
 
 QString writeErrorMessage(IniFile &ini, const QString &key, const QString &value)
 {
@@ -195,7 +150,7 @@ void TestIniFile::readString()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     if (!file.isNull())
-        writeBytes(path, file);
+        QVERIFY(WriteFileBytes(path, file));
 
     const IniFile ini(path);
     QCOMPARE(ini.readString(section, key, QStringLiteral("<default>")), expected);
@@ -206,7 +161,8 @@ void TestIniFile::keysListedOnceInFileOrder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    writeBytes(path, "[settings]\nURL=a\n;Note=x\nRegion=b\nurl=c\n[Other]\nZ=1\n[SETTINGS]\nFromIBM=d\n");
+    QVERIFY(WriteFileBytes(
+        path, "[settings]\nURL=a\n;Note=x\nRegion=b\nurl=c\n[Other]\nZ=1\n[SETTINGS]\nFromIBM=d\n"));
 
     const IniFile ini(path);
     QCOMPARE(ini.keys(settings),
@@ -274,11 +230,11 @@ void TestIniFile::writeString()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     if (!before.isNull())
-        writeBytes(path, before);
+        QVERIFY(WriteFileBytes(path, before));
 
     IniFile ini(path);
     ini.writeString(settings, key, value);
-    QCOMPARE(readBytes(path), after);
+    QCOMPARE(ReadFileBytes(path), after);
     QCOMPARE(ini.readString(settings, key), QString(value)
                                                 .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                                                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
@@ -310,7 +266,7 @@ void TestIniFile::valuesRoundTrip()
     QTemporaryDir dir;
     const QString newPath = dir.filePath(QStringLiteral("new.ini"));
     const QString utf16Path = dir.filePath(QStringLiteral("utf16.ini"));
-    writeBytes(utf16Path, utf16LE(QStringLiteral("[Settings]\r\nKeyIBM=old\r\n")));
+    QVERIFY(WriteFileBytes(utf16Path, utf16LE(QStringLiteral("[Settings]\r\nKeyIBM=old\r\n"))));
 
     for (const QString &path : {newPath, utf16Path}) {
         IniFile ini(path);
@@ -319,9 +275,9 @@ void TestIniFile::valuesRoundTrip()
         QCOMPARE(IniFile(path).readString(settings, QStringLiteral("KeyOpenAI")), value);
         QCOMPARE(ini.readString(settings, QStringLiteral("Region")), QStringLiteral("eastus"));
     }
-    QVERIFY(readBytes(newPath).startsWith("[Settings]")); // UTF-8, no mark
-    QCOMPARE(QString::fromUtf8(readBytes(newPath)).count(value), 1);
-    const QByteArray utf16 = readBytes(utf16Path);
+    QVERIFY(ReadFileBytes(newPath).startsWith("[Settings]")); // UTF-8, no mark
+    QCOMPARE(QString::fromUtf8(ReadFileBytes(newPath)).count(value), 1);
+    const QByteArray utf16 = ReadFileBytes(utf16Path);
     QVERIFY(utf16.startsWith(utf16LE(QStringLiteral("[Settings]\r\nKeyIBM=old\r\n"))));
     QCOMPARE(IniFile(utf16Path).readString(settings, QStringLiteral("KeyIBM")), QStringLiteral("old"));
 }
@@ -340,7 +296,7 @@ void TestIniFile::seesChangesMadeOnDisk()
     QCOMPARE(second.readString(settings, QStringLiteral("Region")), QStringLiteral("b"));
     QCOMPARE(second.readString(settings, QStringLiteral("URL")), QStringLiteral("c"));
 
-    writeBytes(path, "[Settings]\nURL=by hand\n");
+    QVERIFY(WriteFileBytes(path, "[Settings]\nURL=by hand\n"));
     QCOMPARE(first.readString(settings, QStringLiteral("URL")), QStringLiteral("by hand"));
 }
 
@@ -352,7 +308,7 @@ void TestIniFile::newFileIsForOwnerOnly()
     QCOMPARE(QFile::permissions(fresh) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QString existing = dir.filePath(QStringLiteral("existing.ini"));
-    writeBytes(existing, "[Settings]\n");
+    QVERIFY(WriteFileBytes(existing, "[Settings]\n"));
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(existing, mode));
     IniFile(existing).writeString(settings, QStringLiteral("KeyIBM"), QStringLiteral("x"));
@@ -374,25 +330,24 @@ void TestIniFile::readOnlyFolderRefusesWrite()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     if (!before.isNull())
-        writeBytes(path, before);
+        QVERIFY(WriteFileBytes(path, before));
     const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-    Mount readOnly(dir.path(),
-                   {QStringLiteral("--bind"), QStringLiteral("-o"), QStringLiteral("ro"), dir.path()});
-    if (!readOnly.mounted())
-        QSKIP("cannot mount a read-only folder here");
+    ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.isReadOnly())
+        QSKIP(qPrintable(readOnly.reason()));
 
     IniFile ini(path);
     QCOMPARE(writeErrorMessage(ini, QStringLiteral("KeyIBM"), QStringLiteral("new")),
              QStringLiteral("Unable to write to ") + path);
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
     QCOMPARE(ini.readString(settings, QStringLiteral("KeyIBM"), QStringLiteral("none")),
              before.isNull() ? QStringLiteral("none") : QStringLiteral("old"));
 
     // Once the folder is writable again, the next change goes through.
-    readOnly.unmount();
-    QVERIFY(!readOnly.mounted());
+    QVERIFY(readOnly.unmount());
+    QVERIFY(!readOnly.isReadOnly());
     ini.writeString(settings, QStringLiteral("KeyIBM"), QStringLiteral("newer"));
     QCOMPARE(ini.readString(settings, QStringLiteral("KeyIBM")), QStringLiteral("newer"));
 }
@@ -400,15 +355,14 @@ void TestIniFile::readOnlyFolderRefusesWrite()
 void TestIniFile::fullDiskKeepsOldFile()
 {
     QTemporaryDir dir;
-    Mount disk(dir.path(), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                            QStringLiteral("size=16k"), QStringLiteral("tmpfs")});
-    if (!disk.mounted())
-        QSKIP("cannot mount a small tmpfs here");
+    TinyDisk disk(dir.path());
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
 
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     IniFile ini(path);
     ini.writeString(settings, QStringLiteral("KeyIBM"), QStringLiteral("old"));
-    const QByteArray before = readBytes(path);
+    const QByteArray before = ReadFileBytes(path);
 
     {
         QFile filler(dir.filePath(QStringLiteral("filler")));
@@ -420,7 +374,7 @@ void TestIniFile::fullDiskKeepsOldFile()
 
     QCOMPARE(writeErrorMessage(ini, QStringLiteral("KeyIBM"), longValue()),
              QStringLiteral("Unable to write to ") + path);
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("filler"), QStringLiteral("settings.ini")}));
 }
@@ -456,7 +410,7 @@ void TestIniFile::unreadableFileIsNeverReplaced()
     // to an unprivileged user for the attempt.
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const QByteArray before("[Settings]\nKeyAzure=keep me\n");
-    writeBytes(path, before);
+    QVERIFY(WriteFileBytes(path, before));
     // Writable but not readable for others: nothing but the reading stops a rewrite.
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::WriteOther));
@@ -486,7 +440,7 @@ void TestIniFile::unreadableFileIsNeverReplaced()
     if (WEXITSTATUS(status) == 2)
         QSKIP("cannot switch to an unprivileged user here");
     QCOMPARE(WEXITSTATUS(status), 0);
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
 }
 
 void TestIniFile::unwritableNamesAreRefused_data()

@@ -355,6 +355,14 @@ QList<QByteArray> FakeRequest::headerNames() const
     return names;
 }
 
+QList<QByteArray> FakeRequest::partNames() const
+{
+    QList<QByteArray> names;
+    for (const FakePart &part : parts)
+        names.append(part.name);
+    return names;
+}
+
 FakeReply FakeReply::text(int status, const QByteArray &body, const QByteArray &contentType)
 {
     FakeReply reply;

@@ -37,6 +37,7 @@ struct FakeRequest
     // First header of that name (case ignored), or a null QByteArray.
     QByteArray header(const QByteArray &name) const;
     QList<QByteArray> headerNames() const;
+    QList<QByteArray> partNames() const; // of the multipart body, in order
 };
 
 // What the fake answers. By default a complete HTTP/1.1 response with Content-Length.

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "support/foldermount.h"
 
-// Makes a folder read-only for everyone, root included, by bind-mounting it read-only
-// over itself; undone when the object goes. Tests run as root, so permission bits do not do.
-class ReadOnlyFolder
+// Makes a folder read-only for everyone, root included, by bind-mounting it read-only over
+// itself: what it holds stays readable, nothing can be added, changed or removed. Undone when
+// the object goes, or earlier with unmount().
+class ReadOnlyFolder : public FolderMount
 {
 public:
     explicit ReadOnlyFolder(const QString &folder);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
 
-    // False when this machine refuses the mount; the reason says why.
-    bool isReadOnly() const { return m_mounted; }
-    QString reason() const { return m_reason; }
+    // False when this machine refuses the mount; reason() says why.
+    bool isReadOnly() const { return m_readOnly && isMounted(); }
 
 private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_reason;
+    bool m_readOnly = false;
 };

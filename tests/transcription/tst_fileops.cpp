@@ -1,3 +1,4 @@
+#include "support/testfiles.h"
 #include "transcription/fileops.h"
 
 #include <QDir>
@@ -67,10 +68,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("big.wav"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(5'000'000'000)); // sparse: no disk space used
-        file.close();
+        QVERIFY(MakeSparseFile(path, 5'000'000'000));
         QCOMPARE(FileSizeFromAttributes(path), qint64(5'000'000'000));
         QCOMPARE(FileSizeFromAttributes(folder.filePath(QStringLiteral("missing.wav"))), qint64(-1));
     }

@@ -2,6 +2,8 @@
 #include "support/httpsfake.h"
 #include "support/mediamaker.h"
 #include "support/messageboxrecorder.h"
+#include "support/testfiles.h"
+#include "support/testwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,22 +25,6 @@ namespace {
 
 const QByteArray TranscriptionPath = QByteArrayLiteral("/v1/audio/transcriptions");
 
-QList<QByteArray> partNames(const FakeRequest &request)
-{
-    QList<QByteArray> names;
-    for (const FakePart &part : request.parts)
-        names.append(part.name);
-    return names;
-}
-
-QString sparseFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
-
 } // namespace
 
 class OpenAIJobTest : public QObject
@@ -51,6 +37,7 @@ private:
     QString m_video;  // a short MP4 with picture and sound
     HttpsFake m_fake;
     std::unique_ptr<QTemporaryDir> m_dataFolder;
+    std::unique_ptr<QTemporaryDir> m_configFolder;
     std::unique_ptr<TAppForm> m_form;
     std::unique_ptr<MessageBoxRecorder> m_boxes;
 
@@ -87,12 +74,9 @@ private Q_SLOTS:
     {
         m_fake.clearRequests();
         m_dataFolder = std::make_unique<QTemporaryDir>();
-        QTemporaryDir config;
-        m_form = std::make_unique<TAppForm>(
-            AppLocations{QCoreApplication::applicationFilePath(), m_dataFolder->path(), config.path()});
+        m_configFolder = std::make_unique<QTemporaryDir>();
+        m_form = OpenTestWindow(m_dataFolder->path(), m_configFolder->path());
         m_form->setHttpClientOptions(m_fake.clientOptions());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->PageControl2->setCurrentIndex(TAppForm::PageOpenAI);
         m_form->Edit9->setText(QStringLiteral("sk-test"));
         m_boxes = std::make_unique<MessageBoxRecorder>();
@@ -103,6 +87,7 @@ private Q_SLOTS:
         m_boxes.reset();
         m_form.reset();
         m_dataFolder.reset();
+        m_configFolder.reset();
     }
 
     void transcriptAppearsAndTheWindowStaysIdle()
@@ -117,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(m_form->Translate1->isEnabled());
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(!m_form->findChild<QProgressBar *>(QStringLiteral("UploadProgress"))->isVisible());
-        QCOMPARE(partNames(m_fake.lastRequest()),
+        QCOMPARE(m_fake.lastRequest().partNames(),
                  (QList<QByteArray>{"model", "file", "language", "temperature"}));
         QCOMPARE(m_fake.lastRequest().parts[2].data, QByteArray("en"));
         QCOMPARE(m_fake.lastRequest().parts[3].data, QByteArray("0.1"));
@@ -129,7 +114,7 @@ private Q_SLOTS:
         m_form->CheckBox1->setChecked(true);
         m_form->ComboBox3->setCurrentText(QStringLiteral("French [fr]"));
         convert(m_speech);
-        QCOMPARE(partNames(m_fake.lastRequest()), (QList<QByteArray>{"model", "file", "temperature"}));
+        QCOMPARE(m_fake.lastRequest().partNames(), (QList<QByteArray>{"model", "file", "temperature"}));
         m_form->CheckBox1->setChecked(false);
         convert(m_speech);
         QCOMPARE(m_fake.lastRequest().parts[2].data, QByteArray("fr"));
@@ -223,7 +208,8 @@ private Q_SLOTS:
         QFETCH(bool, sent);
         answerWith("Big.");
         QTemporaryDir folder;
-        const QString path = sparseFile(folder.filePath(QStringLiteral("big.wav")), size);
+        const QString path = folder.filePath(QStringLiteral("big.wav"));
+        QVERIFY(MakeSparseFile(path, size));
         m_boxes->setNextAnswer(answer);
         convert(path);
         const bool confirmed = m_boxes->count() > 0 &&

@@ -1,8 +1,8 @@
 #include "support/httpsfake.h"
 #include "support/messageboxrecorder.h"
+#include "support/testfiles.h"
 #include "transcription/openaiengine.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -10,23 +10,6 @@
 namespace {
 
 const QByteArray TranscriptionPath = QByteArrayLiteral("/v1/audio/transcriptions");
-
-QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
-{
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QList<QByteArray> partNames(const FakeRequest &request)
-{
-    QList<QByteArray> names;
-    for (const FakePart &part : request.parts)
-        names.append(part.name);
-    return names;
-}
 
 } // namespace
 
@@ -99,7 +82,8 @@ private Q_SLOTS:
         QByteArray audio;
         for (int i = 0; i < 70'000; ++i)
             audio.append(char(i * 7));
-        const QString path = writeFile(m_folder, fileName, audio);
+        const QString path = m_folder.filePath(fileName);
+        QVERIFY(WriteFileBytes(path, audio));
         m_fake.route("POST", TranscriptionPath,
                      [](const FakeRequest &) { return FakeReply::json(200, R"({"text":"Merhaba dünya"})"); });
 
@@ -114,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(sent.header("Host"), QByteArray("api.openai.com"));
         QCOMPARE(sent.header("Authorization"), QByteArray("Bearer sk-test "));
         QVERIFY(sent.header("Content-Type").startsWith("multipart/form-data; boundary="));
-        QCOMPARE(partNames(sent), expectedParts);
+        QCOMPARE(sent.partNames(), expectedParts);
         QCOMPARE(sent.parts[0].data, QByteArray("whisper-1"));
         QCOMPARE(sent.parts[1].fileName, fileName.toUtf8());
         QCOMPARE(sent.parts[1].contentType, expectedType);
@@ -157,7 +141,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, transcript);
         QFETCH(QString, boxText);
-        const QString path = writeFile(m_folder, QStringLiteral("a.mp3"), QByteArray(1000, 'a'));
+        const QString path = m_folder.filePath(QStringLiteral("a.mp3"));
+        QVERIFY(WriteFileBytes(path, QByteArray(1000, 'a')));
         m_fake.route("POST", TranscriptionPath,
                      [status, body](const FakeRequest &) { return FakeReply::json(status, body); });
 
@@ -175,7 +160,8 @@ private Q_SLOTS:
 
     void droppedConnectionShowsTheTransportError()
     {
-        const QString path = writeFile(m_folder, QStringLiteral("a.mp3"), QByteArray(1000, 'a'));
+        const QString path = m_folder.filePath(QStringLiteral("a.mp3"));
+        QVERIFY(WriteFileBytes(path, QByteArray(1000, 'a')));
         m_fake.route("POST", TranscriptionPath, [](const FakeRequest &) {
             FakeReply reply;
             reply.drop = FakeReply::Drop::BeforeReply;
@@ -199,7 +185,8 @@ private Q_SLOTS:
 
     void stopEndsASlowAnswerAtOnce()
     {
-        const QString path = writeFile(m_folder, QStringLiteral("a.mp3"), QByteArray(1000, 'a'));
+        const QString path = m_folder.filePath(QStringLiteral("a.mp3"));
+        QVERIFY(WriteFileBytes(path, QByteArray(1000, 'a')));
         m_fake.route("POST", TranscriptionPath, [](const FakeRequest &) {
             FakeReply reply = FakeReply::json(200, R"({"text":"late"})");
             reply.delayMs = 60'000;
