@@ -76,81 +76,81 @@ void runMenuCommand(QAction *command)
 
 QList<CloudTabDescription> cloudTabDescriptions()
 {
-    CloudTabDescription ibm;
-    ibm.pageName = QStringLiteral("TabSheet2");
-    ibm.serviceName = QStringLiteral("IBM Watson");
-    ibm.languageItems = IbmModelNames();
-    ibm.defaultLanguage = IbmDefaultIndex;
-    ibm.languageListName = QStringLiteral("ComboBox1");
-    ibm.audioFileBoxName = QStringLiteral("Edit3");
-    ibm.loadButtonName = QStringLiteral("Button5");
-    ibm.helpButtonName = QStringLiteral("Button11");
-    ibm.settingsPanelName = QStringLiteral("Panel7");
-    ibm.settingsTitle = QStringLiteral("IBM Cloud Credentials (Speech to Text)");
-    ibm.howToButtonName = QStringLiteral("Button4");
-    ibm.howToCaption = QStringLiteral("How to get API Key and API URL");
-    ibm.keyBoxName = QStringLiteral("Edit2");
-    ibm.secondLabel = QStringLiteral("API URL:");
-    ibm.secondBoxName = QStringLiteral("Edit1");
-    ibm.secondBoxDefault = Endpoints::IbmDefaultUrl;
-    ibm.resultBoxName = QStringLiteral("MemoIBM");
-
-    CloudTabDescription azure;
-    azure.pageName = QStringLiteral("TabSheet4");
-    azure.serviceName = QStringLiteral("Microsoft Azure");
-    azure.languageItems = AzureLocaleNames();
-    azure.defaultLanguage = AzureDefaultIndex;
-    azure.languageListName = QStringLiteral("ComboBox2");
-    azure.audioFileBoxName = QStringLiteral("Edit4");
-    azure.loadButtonName = QStringLiteral("Button6");
-    azure.helpButtonName = QStringLiteral("Button3");
-    azure.settingsPanelName = QStringLiteral("Panel14");
-    azure.settingsTitle = QStringLiteral("Microsoft Azure Credentials (Cognitive Services - Speech service)");
-    azure.howToButtonName = QStringLiteral("Button7");
-    azure.howToCaption = QStringLiteral("How to get API Key and API Region");
-    azure.keyBoxName = QStringLiteral("Edit6");
-    azure.secondLabel = QStringLiteral("API Region:");
-    azure.secondBoxName = QStringLiteral("Edit5");
-    azure.secondBoxDefault = QStringLiteral("eastus");
-    azure.resultBoxName = QStringLiteral("MemoAzure");
-
-    CloudTabDescription openAI;
-    openAI.pageName = QStringLiteral("TabSheet6");
-    openAI.serviceName = QStringLiteral("OpenAI Whisper");
-    openAI.languageItems = OpenAILanguageNames();
-    openAI.defaultLanguage = OpenAIDefaultIndex;
-    openAI.hasAutoDetect = true;
-    openAI.languageListName = QStringLiteral("ComboBox3");
-    openAI.audioFileBoxName = QStringLiteral("Edit7");
-    openAI.loadButtonName = QStringLiteral("Button9");
-    openAI.helpButtonName = QStringLiteral("Button8");
-    openAI.settingsPanelName = QStringLiteral("Panel20");
-    openAI.settingsTitle = QStringLiteral("OpenAI API Credentials (Whisper)");
-    openAI.howToButtonName = QStringLiteral("Button10");
-    openAI.howToCaption = QStringLiteral("How to get API Key");
-    openAI.keyBoxName = QStringLiteral("Edit9");
-    openAI.secondLabel = QStringLiteral("API Temperature:");
-    openAI.secondBoxName = QStringLiteral("Edit8");
-    openAI.secondBoxDefault = QStringLiteral("0.1");
-    openAI.resultBoxName = QStringLiteral("MemoOpenAI");
-
-    CloudTabDescription deepgram;
-    deepgram.pageName = QStringLiteral("TabSheet7");
-    deepgram.serviceName = QStringLiteral("Deepgram");
-    deepgram.languageItems = DeepgramLanguageNames();
-    deepgram.defaultLanguage = DeepgramDefaultIndex;
-    deepgram.languageListName = QStringLiteral("ComboBox4");
-    deepgram.audioFileBoxName = QStringLiteral("Edit10");
-    deepgram.loadButtonName = QStringLiteral("Button13");
-    deepgram.helpButtonName = QStringLiteral("Button12");
-    deepgram.settingsPanelName = QStringLiteral("Panel26");
-    deepgram.settingsTitle = QStringLiteral("Deepgram API Credentials");
-    deepgram.howToButtonName = QStringLiteral("Button14");
-    deepgram.howToCaption = QStringLiteral("How to get API Key");
-    deepgram.keyBoxName = QStringLiteral("Edit12");
-    deepgram.resultBoxName = QStringLiteral("MemoDeepgram");
-
-    return {ibm, azure, openAI, deepgram};
+    const auto text = [](const char *latin1) { return QString::fromLatin1(latin1); };
+    return {
+        {.pageName = text("TabSheet2"),
+         .serviceName = text("IBM Watson"),
+         .languageItems = IbmModelNames(),
+         .defaultLanguage = IbmDefaultIndex,
+         .hasAutoDetect = false,
+         .languageListName = text("ComboBox1"),
+         .audioFileBoxName = text("Edit3"),
+         .loadButtonName = text("Button5"),
+         .helpButtonName = text("Button11"),
+         .settingsPanelName = text("Panel7"),
+         .settingsTitle = text("IBM Cloud Credentials (Speech to Text)"),
+         .howToButtonName = text("Button4"),
+         .howToCaption = text("How to get API Key and API URL"),
+         .keyBoxName = text("Edit2"),
+         .secondLabel = text("API URL:"),
+         .secondBoxName = text("Edit1"),
+         .secondBoxDefault = Endpoints::IbmDefaultUrl,
+         .resultBoxName = text("MemoIBM")},
+        {.pageName = text("TabSheet4"),
+         .serviceName = text("Microsoft Azure"),
+         .languageItems = AzureLocaleNames(),
+         .defaultLanguage = AzureDefaultIndex,
+         .hasAutoDetect = false,
+         .languageListName = text("ComboBox2"),
+         .audioFileBoxName = text("Edit4"),
+         .loadButtonName = text("Button6"),
+         .helpButtonName = text("Button3"),
+         .settingsPanelName = text("Panel14"),
+         .settingsTitle = text("Microsoft Azure Credentials (Cognitive Services - Speech service)"),
+         .howToButtonName = text("Button7"),
+         .howToCaption = text("How to get API Key and API Region"),
+         .keyBoxName = text("Edit6"),
+         .secondLabel = text("API Region:"),
+         .secondBoxName = text("Edit5"),
+         .secondBoxDefault = text("eastus"),
+         .resultBoxName = text("MemoAzure")},
+        {.pageName = text("TabSheet6"),
+         .serviceName = text("OpenAI Whisper"),
+         .languageItems = OpenAILanguageNames(),
+         .defaultLanguage = OpenAIDefaultIndex,
+         .hasAutoDetect = true,
+         .languageListName = text("ComboBox3"),
+         .audioFileBoxName = text("Edit7"),
+         .loadButtonName = text("Button9"),
+         .helpButtonName = text("Button8"),
+         .settingsPanelName = text("Panel20"),
+         .settingsTitle = text("OpenAI API Credentials (Whisper)"),
+         .howToButtonName = text("Button10"),
+         .howToCaption = text("How to get API Key"),
+         .keyBoxName = text("Edit9"),
+         .secondLabel = text("API Temperature:"),
+         .secondBoxName = text("Edit8"),
+         .secondBoxDefault = text("0.1"),
+         .resultBoxName = text("MemoOpenAI")},
+        {.pageName = text("TabSheet7"),
+         .serviceName = text("Deepgram"),
+         .languageItems = DeepgramLanguageNames(),
+         .defaultLanguage = DeepgramDefaultIndex,
+         .hasAutoDetect = false,
+         .languageListName = text("ComboBox4"),
+         .audioFileBoxName = text("Edit10"),
+         .loadButtonName = text("Button13"),
+         .helpButtonName = text("Button12"),
+         .settingsPanelName = text("Panel26"),
+         .settingsTitle = text("Deepgram API Credentials"),
+         .howToButtonName = text("Button14"),
+         .howToCaption = text("How to get API Key"),
+         .keyBoxName = text("Edit12"),
+         .secondLabel = {}, // the only tab with no second box
+         .secondBoxName = {},
+         .secondBoxDefault = {},
+         .resultBoxName = text("MemoDeepgram")},
+    };
 }
 
 } // namespace
