@@ -156,6 +156,8 @@ private:
     bool checkReadable(const QString &path);
     // Video to MP3 when the option asks for it; false when the job must end.
     bool prepareVideo(QString &path, QString &temporaryFile);
+    // Convert hidden and disabled, Stop shown, while a job converts or requests.
+    void showJobRunning(bool running);
     void enterBusyState(QPlainTextEdit *resultBox);
     void leaveBusyState(const QString &status);
     void showTranscript(QPlainTextEdit *resultBox, const QString &transcript);

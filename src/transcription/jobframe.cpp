@@ -82,15 +82,11 @@ bool TAppForm::prepareVideo(QString &path, QString &temporaryFile)
     if (!ConvertVideotoAudioBeforeUploading1->isChecked() || !IsVideoFile(path))
         return true;
     // Stop can end the conversion too; Convert stays unavailable meanwhile.
-    ToolButton5->setVisible(false);
-    ToolButton6->setVisible(true);
-    Translate1->setEnabled(false);
+    showJobRunning(true);
     const QString converted = VideoToTempMP3(conversionSurface(), path);
     const bool stopped = m_runControl->isCancelled();
     if (converted.isEmpty()) {
-        ToolButton5->setVisible(true);
-        ToolButton6->setVisible(false);
-        Translate1->setEnabled(true);
+        showJobRunning(false);
         if (stopped)
             setStatusText(QStringLiteral("Stopped"));
         return false;
@@ -100,13 +96,18 @@ bool TAppForm::prepareVideo(QString &path, QString &temporaryFile)
     return true;
 }
 
+void TAppForm::showJobRunning(bool running)
+{
+    ToolButton5->setVisible(!running);
+    ToolButton6->setVisible(running);
+    Translate1->setEnabled(!running);
+}
+
 void TAppForm::enterBusyState(QPlainTextEdit *resultBox)
 {
     resultBox->clear();
     StopRequested = false;
-    ToolButton5->setVisible(false);
-    ToolButton6->setVisible(true);
-    Translate1->setEnabled(false);
+    showJobRunning(true);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     setStatusText(QStringLiteral("Please wait..."));
     m_uploadProgress->setValue(0);
@@ -117,9 +118,7 @@ void TAppForm::leaveBusyState(const QString &status)
 {
     setStatusText(status);
     m_uploadProgress->setVisible(false);
-    ToolButton5->setVisible(true);
-    ToolButton6->setVisible(false);
-    Translate1->setEnabled(true);
+    showJobRunning(false);
     QGuiApplication::restoreOverrideCursor();
 }
 
