@@ -180,7 +180,7 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     TimerChecker->start();
 
     FormCreate(locations);
-    buildContextMenus();
+    buildTextCommands();
 
     // The designed size is the client area below the menu bar.
     resize(ClientAreaSize.width(), ClientAreaSize.height() + menuBar()->sizeHint().height());

@@ -17,6 +17,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class FileDialog;
 class RunControl;
 class SettingsStore;
 struct ConversionSurface;
@@ -145,8 +146,8 @@ private:
     void bindCommands();
     void setAudioFileBoxes(const QString &path);
 
-    // textcommands.cpp: PopupMenu2 on the result boxes, PopupMenu1 on the hypotheses
-    void buildContextMenus();
+    // textcommands.cpp: the file dialogs, PopupMenu2 on the result boxes, PopupMenu1 on the hypotheses
+    void buildTextCommands();
     QPlainTextEdit *activeResultBox() const;
 
     // jobframe.cpp: the steps every engine shares
@@ -182,6 +183,8 @@ private:
     RunControl *m_runControl = nullptr; // Stop for a running conversion
     CancelToken m_jobCancel;            // Stop for a running request
     bool m_jobRunning = false;
+    FileDialog *OpenDialog1 = nullptr;
+    FileDialog *SaveDialog1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
 };

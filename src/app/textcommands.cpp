@@ -22,17 +22,6 @@ const QString AudioFileFilter = QStringLiteral(
     "*.flv;*.ts|Audio File|*.mp3;*.flac;*.wav;*.ogg;*.webm|Video File|*.mp4;*.webm;*.mkv;*.avi;*.mpg;"
     "*.mpeg;*.mov;*.wmv;*.flv;*.ts|Any File|*.*");
 
-// The window's dialogs live as its children, so the last chosen name stays between uses.
-FileDialog *windowDialog(TAppForm *window, const QString &name, FileDialogKind kind)
-{
-    auto *dialog = window->findChild<FileDialog *>(name, Qt::FindDirectChildrenOnly);
-    if (!dialog) {
-        dialog = new FileDialog(kind, window);
-        dialog->setObjectName(name);
-    }
-    return dialog;
-}
-
 // The box's text with its line breaks as line feeds and every other character as typed
 // (toPlainText() would turn no-break spaces into plain ones).
 QString plainTextOf(const QPlainTextEdit *box)
@@ -65,8 +54,14 @@ void attachMenu(QAbstractScrollArea *area, QMenu *menu)
 
 } // namespace
 
-void TAppForm::buildContextMenus()
+void TAppForm::buildTextCommands()
 {
+    // The dialogs live as long as the window, so the last chosen name stays between uses.
+    OpenDialog1 = new FileDialog(FileDialogKind::Open, this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    SaveDialog1 = new FileDialog(FileDialogKind::Save, this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     connect(addItem(PopupMenu2, QStringLiteral("U1"), QStringLiteral("Undo")), &QAction::triggered, this,
@@ -106,20 +101,18 @@ void TAppForm::Load1Click()
     const CloudTab *tab = cloudTab(activePage());
     if (!tab)
         return;
-    FileDialog *dialog = windowDialog(this, QStringLiteral("OpenDialog1"), FileDialogKind::Open);
-    dialog->setFilter(AudioFileFilter);
-    dialog->setFilterIndex(0);
-    if (dialog->execute())
-        tab->audioFileBox->setText(dialog->fileName());
+    OpenDialog1->setFilter(AudioFileFilter);
+    OpenDialog1->setFilterIndex(0);
+    if (OpenDialog1->execute())
+        tab->audioFileBox->setText(OpenDialog1->fileName());
 }
 
 void TAppForm::Save1Click()
 {
-    FileDialog *dialog = windowDialog(this, QStringLiteral("SaveDialog1"), FileDialogKind::Save);
-    dialog->setDefaultExt(QStringLiteral("txt"));
-    dialog->setFilter(QStringLiteral("TXT File|*.txt"));
-    dialog->setFilterIndex(0);
-    if (!dialog->execute())
+    SaveDialog1->setDefaultExt(QStringLiteral("txt"));
+    SaveDialog1->setFilter(QStringLiteral("TXT File|*.txt"));
+    SaveDialog1->setFilterIndex(0);
+    if (!SaveDialog1->execute())
         return;
 
     QString text;
@@ -127,7 +120,7 @@ void TAppForm::Save1Click()
         text = plainTextOf(box);
     else
         text = JoinLinesWithCrLf(TextLines(plainTextOf(MemoDictation)));
-    const QString path = dialog->fileName();
+    const QString path = SaveDialog1->fileName();
     RunGuarded([&] { SaveUtf8TextWithBom(path, text); });
 }
 
