@@ -1,5 +1,5 @@
 #include "app/appform.h"
-#include "app/errorhandler.h"
+#include "dialogs/errorhandler.h"
 #include "app/icons.h"
 
 #include <QApplication>

@@ -1,0 +1,61 @@
+#include "app/identity.h"
+
+#include "platform/versioninfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString withTrailingSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+AppLocations AppLocations::forThisProcess()
+{
+    return {QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+}
+
+bool IsFolderWritable(const QString &folder)
+{
+    // NewOnly fails when a probe is already there, so an old leftover never counts as success.
+    QFile probe(withTrailingSlash(folder) + QStringLiteral("chk.tmp"));
+    if (!probe.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+QString ChooseDataFolder(const QString &executableFolder, const QString &userConfigFolder,
+                         const QString &companyName, const QString &productName)
+{
+    if (IsFolderWritable(executableFolder))
+        return withTrailingSlash(executableFolder);
+
+    const QString perUser = withTrailingSlash(userConfigFolder) + companyName + QLatin1Char('/') + productName;
+    // A failure shows up later, when the settings are written.
+    QDir().mkpath(perUser);
+    return perUser + QLatin1Char('/');
+}
+
+AppIdentity ReadAppIdentity(const AppLocations &locations)
+{
+    const TEXEVersionData block = GetEXEVersionData(locations.executablePath);
+    const FixedFileVersion version = GetFixedFileVersion(locations.executablePath);
+
+    AppIdentity identity;
+    identity.companyName = block.CompanyName;
+    identity.productName = block.ProductName;
+    identity.caption = block.CompanyName + QStringLiteral(" - ") + block.ProductName;
+    identity.versionText = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
+    identity.dataFolder = ChooseDataFolder(locations.executableFolder, locations.userConfigFolder,
+                                           identity.companyName, identity.productName);
+    return identity;
+}

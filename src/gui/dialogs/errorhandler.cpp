@@ -1,0 +1,14 @@
+#include "dialogs/errorhandler.h"
+
+#include "dialogs/messagedialog.h"
+
+#include "app/identity.h"
+
+void ShowGeneralError(const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += QLatin1Char('.');
+    const QString title = ApplicationTitle;
+    ShowMessageBox(text, title, DialogKind::Error);
+}
