@@ -165,6 +165,7 @@ struct HttpsFake::Private : public httplib::Server
     FakeHandler fallback;
     QList<FakeRequest> requests;
     int failedHandshakes = 0;
+    int connections = 0;
 
     ~Private() override
     {
@@ -195,6 +196,10 @@ struct HttpsFake::Private : public httplib::Server
 
     bool process_and_close_socket(socket_t sock) override
     {
+        {
+            std::lock_guard lock(mutex);
+            ++connections;
+        }
         Connection c;
         c.fd = sock;
         bool ok = true;
@@ -521,4 +526,10 @@ int HttpsFake::failedHandshakes() const
 {
     std::lock_guard lock(d->mutex);
     return d->failedHandshakes;
+}
+
+int HttpsFake::connectionCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->connections;
 }

@@ -111,6 +111,8 @@ public:
     void clearRequests();
     // TLS handshakes that failed, as when a client refuses the certificate.
     int failedHandshakes() const;
+    // Connections accepted, whether or not a handshake or a request followed.
+    int connectionCount() const;
 
     struct Private;
 

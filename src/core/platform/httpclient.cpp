@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,6 +57,11 @@ struct X509Deleter
     void operator()(X509 *cert) const { X509_free(cert); }
 };
 using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
 
 class Slist
 {
@@ -93,6 +100,54 @@ bool hasHeader(const HttpHeaders &headers, const QByteArray &name)
 {
     return std::any_of(headers.begin(), headers.end(),
                        [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool carriesKey(const HttpRequest &request)
+{
+    return request.carriesKey || hasHeader(request.headers, "Authorization");
+}
+
+// Scheme, host and port of a URL as curl itself reads them, so that what is checked here is
+// what curl connects to.
+struct Origin
+{
+    QString scheme;
+    QString host;
+    QString port;
+
+    bool sameAs(const Origin &other) const
+    {
+        return scheme.compare(other.scheme, Qt::CaseInsensitive) == 0 &&
+               host.compare(other.host, Qt::CaseInsensitive) == 0 && port == other.port;
+    }
+};
+
+QString urlPart(CURLU *url, CURLUPart part, unsigned flags = 0)
+{
+    char *text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text)
+        return {};
+    const QString value = QString::fromUtf8(text);
+    curl_free(text);
+    return value;
+}
+
+// `url` resolved against `base` when one is given, the way curl resolves a Location.
+std::optional<Origin> originOf(const QByteArray &url, const QByteArray &base = {})
+{
+    const UrlPtr handle(curl_url());
+    if (!handle)
+        throw std::bad_alloc();
+    if (!base.isEmpty() && curl_url_set(handle.get(), CURLUPART_URL, base.constData(), 0) != CURLUE_OK)
+        return std::nullopt;
+    const unsigned flags = base.isEmpty() ? 0 : CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+    if (curl_url_set(handle.get(), CURLUPART_URL, url.constData(), flags) != CURLUE_OK)
+        return std::nullopt;
+    Origin origin{urlPart(handle.get(), CURLUPART_SCHEME), urlPart(handle.get(), CURLUPART_HOST),
+                  urlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    if (origin.scheme.isEmpty() || origin.host.isEmpty())
+        return std::nullopt;
+    return origin;
 }
 
 HttpError cannotOpen(const QString &path, const QString &reason)
@@ -237,6 +292,7 @@ private:
     void setCallbacks();
     CURLcode perform();
     void checkResponseTimeout(int *pollMs);
+    void checkRedirect(const QByteArray &headerLine);
 
     static size_t onHeader(char *buffer, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
@@ -257,6 +313,9 @@ private:
     Slist m_headers;
     QFile m_bodyFile;
     std::unique_ptr<curl_mime, MimeDeleter> m_mime;
+
+    // Set when a key rides along and redirects are followed: where they may lead.
+    std::optional<Origin> m_keyOrigin;
 
     HttpResponse m_response;
     HttpProgress m_lastProgress;
@@ -297,6 +356,14 @@ void Transfer::setConnection()
     // Percent-encode what a URI requires; anything but http and https is refused.
     const QUrl url(m_request.url, QUrl::TolerantMode);
     m_url = url.isValid() ? url.toEncoded() : m_request.url.toUtf8();
+    if (carriesKey(m_request)) {
+        // Read without curl's guessing, which would make a URL without a scheme plain http.
+        const std::optional<Origin> origin = originOf(m_url);
+        if (!origin || origin->scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            throw HttpError(HttpError::Kind::Refused, QStringLiteral("An API key is only sent over https."));
+        if (m_request.followRedirects)
+            m_keyOrigin = origin;
+    }
     curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect never takes what was sent over TLS (keys among it) to a plain connection.
@@ -489,15 +556,71 @@ void Transfer::checkResponseTimeout(int *pollMs)
     *pollMs = int(std::clamp<long long>(m_request.responseTimeoutMs - idleMs, 1, MaxPollMs));
 }
 
+// curl has read a redirect's Location by the time this sees it, but follows only once the
+// head is through without error: refusing here stops it before it connects anywhere.
+void Transfer::checkRedirect(const QByteArray &headerLine)
+{
+    long status = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    const qsizetype colon = headerLine.indexOf(':');
+    if (status < 300 || status > 399 || colon <= 0 ||
+        headerLine.left(colon).trimmed().compare("Location", Qt::CaseInsensitive) != 0)
+        return;
+    // Each line on its own: curl takes the first line of a folded value.
+    const QByteArray location = headerLine.mid(colon + 1).trimmed();
+    if (location.isEmpty())
+        return;
+    char *current = nullptr;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &current);
+    const std::optional<Origin> target =
+        originOf(location, current && *current ? QByteArray(current) : m_url);
+    if (!target)
+        throw HttpError(
+            HttpError::Kind::Refused,
+            QStringLiteral("Refused to follow a redirect with the API key: its address cannot be read."));
+    if (target->sameAs(*m_keyOrigin))
+        return;
+    const bool https = target->scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QString where = target->host;
+    if (target->port != QLatin1String(https ? "443" : "80"))
+        where += u':' + target->port;
+    if (target->scheme.compare(m_keyOrigin->scheme, Qt::CaseInsensitive) != 0)
+        where = target->scheme + QStringLiteral("://") + where;
+    throw HttpError(
+        HttpError::Kind::Refused,
+        QStringLiteral("Refused to follow a redirect to another host (%1) with the API key.").arg(where));
+}
+
 size_t Transfer::onHeader(char *buffer, size_t size, size_t count, void *self)
 {
-    readHeaderLine(static_cast<Transfer *>(self)->m_response, QByteArray(buffer, qsizetype(size * count)));
+    auto *t = static_cast<Transfer *>(self);
+    const QByteArray line(buffer, qsizetype(size * count));
+    try {
+        if (t->m_keyOrigin)
+            t->checkRedirect(line);
+    } catch (...) {
+        t->m_callbackError = std::current_exception();
+        return 0; // anything but the size given ends the transfer
+    }
+    readHeaderLine(t->m_response, line);
     return size * count;
 }
 
+// Checked before each piece is kept, so memory never holds more than the limit.
 size_t Transfer::onBody(char *data, size_t size, size_t count, void *self)
 {
-    static_cast<Transfer *>(self)->m_response.body.append(data, qsizetype(size * count));
+    auto *t = static_cast<Transfer *>(self);
+    const qsizetype n = qsizetype(size * count);
+    const qint64 limit = t->m_request.maxResponseBytes;
+    if (n > limit - t->m_response.body.size()) {
+        QLocale numbers = QLocale::c();
+        numbers.setNumberOptions(QLocale::DefaultNumberOptions); // C omits group separators by default
+        t->m_callbackError = std::make_exception_ptr(
+            HttpError(HttpError::Kind::TooLarge,
+                      QStringLiteral("The answer is larger than %1 bytes.").arg(numbers.toString(limit))));
+        return 0;
+    }
+    t->m_response.body.append(data, n);
     return size * count;
 }
 

@@ -15,6 +15,11 @@
 // host name against the URL, TLS 1.2 at least. Only http and https URLs are accepted, and a
 // redirect never leads from https to plain http. Response statuses are never errors here:
 // every status comes back as a response and each caller decides what a refusal means.
+//
+// A request that carries a key (HttpRequest::carriesKey, or an Authorization header) goes over
+// https only and follows a redirect only to the same scheme, host and port; anything else is
+// refused before a byte goes out. An answer's body is kept in memory up to
+// HttpRequest::maxResponseBytes; a longer one ends the transfer while it arrives.
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -54,6 +59,9 @@ struct HttpRequest
     // A header given here replaces curl's own of the same name. No Content-Type is sent
     // unless one is given here (a multipart body brings its own).
     HttpHeaders headers;
+    // An API key travels in a header or the URL: the request goes over https only and never
+    // follows a redirect to another host. An Authorization header counts as a key as well.
+    bool carriesKey = false;
 
     BodyKind bodyKind = BodyKind::None;
     QByteArray body;               // BodyKind::Bytes
@@ -63,11 +71,13 @@ struct HttpRequest
     int connectTimeoutMs = 0; // 0: curl's default
     // Longest wait for the server once connected: the transfer fails when no byte moved in
     // either direction for this long. A long upload that keeps moving is never cut by it.
-    int responseTimeoutMs = 0; // 0: wait for ever
-    bool followRedirects = false;
+    int responseTimeoutMs = 0;    // 0: wait for ever
+    bool followRedirects = false; // with a key: to the same scheme, host and port only
     HttpVersion version = HttpVersion::Http11;
     // Offers gzip and deflate and inflates the answer.
     bool decompress = false;
+    // Largest body kept, counted after inflating; a longer answer fails with Kind::TooLarge.
+    qint64 maxResponseBytes = 32 * 1024 * 1024;
 
     void setBody(const QByteArray &bytes);
     void setBodyFile(const QString &path);
@@ -104,6 +114,8 @@ public:
         Cancelled, // CancelToken::cancel()
         File,      // a body file could not be opened; nothing was sent
         Request,   // the request itself is unusable (bad header)
+        Refused,   // a key would go over plain http or to another host; nothing went there
+        TooLarge,  // the body grew past HttpRequest::maxResponseBytes
     };
 
     HttpError(Kind kind, const QString &message);
@@ -140,6 +152,10 @@ struct HttpProgress
     qint64 downloadTotal = 0; // 0 when unknown
 };
 using HttpProgressCallback = std::function<void(const HttpProgress &)>;
+
+// `text` as it stands when it has at most `maxCharacters` UTF-16 units, else its start (a
+// surrogate pair is never split) and "\n…", so an answer of any size fits in a message box.
+QString ShortenForDisplay(const QString &text, qsizetype maxCharacters = 2000);
 
 // Redirects connections meant for host:port to another address while the URL, the Host
 // header and the name checked in the certificate stay as they are (curl's CONNECT_TO).

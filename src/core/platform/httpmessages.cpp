@@ -1,12 +1,23 @@
 #include "platform/httpclient.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 // ---- HttpError
 
 HttpError::HttpError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString()), m_kind(kind)
 {
+}
+
+QString ShortenForDisplay(const QString &text, qsizetype maxCharacters)
+{
+    if (text.size() <= maxCharacters)
+        return text;
+    qsizetype cut = std::max<qsizetype>(maxCharacters, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut) + u'\n' + QChar(0x2026);
 }
 
 // ---- HttpFormPart, HttpRequest

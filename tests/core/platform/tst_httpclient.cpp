@@ -54,6 +54,49 @@ std::optional<HttpError> sendExpectingError(const HttpClient &client, const Http
     return std::nullopt;
 }
 
+// A POST to host A that answers /start with a redirect. api.deepgram.com leads to fake B,
+// A's name on port 8443 to B as well, port 80 anywhere to a plain HTTP fake; both CAs are trusted.
+struct RedirectRig
+{
+    HttpsFake a;
+    HttpsFake b;
+    HttpsFake plain{HttpsFake::Scheme::Http};
+    QTemporaryDir folder;
+    HttpClient::Options options;
+
+    RedirectRig(int status, const QByteArray &location)
+    {
+        a.route("POST", "/start", [=](const FakeRequest &) {
+            FakeReply reply = FakeReply::text(status, "moved");
+            reply.headers.append(Header("Location", location));
+            return reply;
+        });
+        a.setFallback([](const FakeRequest &) { return FakeReply::text(200, "at A"); });
+        b.setFallback([](const FakeRequest &) { return FakeReply::text(200, "at B"); });
+
+        const QString bundle = folder.filePath(QStringLiteral("cas.pem"));
+        WriteFileBytes(bundle, ReadFileBytes(a.caFile()) + ReadFileBytes(b.caFile()));
+        options.extraCaFile = bundle;
+        options.connectTo = {{QStringLiteral("api.deepgram.com"), 0, QStringLiteral("127.0.0.1"), b.port()},
+                             {QStringLiteral("westeurope.stt.speech.microsoft.com"), 8443,
+                              QStringLiteral("127.0.0.1"), b.port()},
+                             plain.connectTo(80),
+                             a.connectTo()};
+    }
+
+    HttpRequest request(const HttpHeaders &headers, bool carriesKey) const
+    {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QStringLiteral("https://westeurope.stt.speech.microsoft.com/start");
+        request.headers = headers;
+        request.carriesKey = carriesKey;
+        request.followRedirects = true;
+        request.setBody("RIFF audio");
+        return request;
+    }
+};
+
 } // namespace
 
 // Sends and fails the test, with curl's message, when the exchange fails.
@@ -90,6 +133,18 @@ private Q_SLOTS:
     void compressedAnswerIsInflated();
     void redirects_data();
     void redirects();
+    void keyNeverLeavesItsHost_data();
+    void keyNeverLeavesItsHost();
+    void redirectsStillFollowed_data();
+    void redirectsStillFollowed();
+    void keyNeverGoesOverPlainHttp_data();
+    void keyNeverGoesOverPlainHttp();
+
+    void answerSizeLimit_data();
+    void answerSizeLimit();
+    void hugeAnswerIsNotReadToTheEnd();
+    void shortenForDisplay_data();
+    void shortenForDisplay();
 
     void transportFailures_data();
     void transportFailures();
@@ -485,6 +540,237 @@ void TestHttpClient::redirects()
         QVERIFY(response.header("Location").isNull()); // headers are the final answer's
     else
         QCOMPARE(response.header("Location"), location);
+}
+
+void TestHttpClient::keyNeverLeavesItsHost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<HttpHeaders>("headers");
+    QTest::addColumn<bool>("carriesKey");
+    QTest::addColumn<QString>("shown"); // where the message says the redirect led
+
+    const HttpHeaders subscription{{"Ocp-Apim-Subscription-Key", "secret"}};
+    const QString deepgram = QStringLiteral("api.deepgram.com");
+    QTest::newRow("307 to another host")
+        << 307 << QByteArray("https://api.deepgram.com/v1/listen") << subscription << true << deepgram;
+    QTest::newRow("302 to another host")
+        << 302 << QByteArray("https://api.deepgram.com/v1/listen") << subscription << true << deepgram;
+    QTest::newRow("308, Authorization alone")
+        << 308 << QByteArray("https://api.deepgram.com/v1/listen")
+        << HttpHeaders{{"Authorization", "Bearer secret"}} << false << deepgram;
+    QTest::newRow("key in the URL") << 307 << QByteArray("https://api.deepgram.com/v1/listen")
+                                    << HttpHeaders{} << true << deepgram;
+    QTest::newRow("scheme-relative") << 307 << QByteArray("//api.deepgram.com/v1/listen") << subscription
+                                     << true << deepgram;
+    QTest::newRow("same host, other port")
+        << 307 << QByteArray("https://westeurope.stt.speech.microsoft.com:8443/start") << subscription << true
+        << QStringLiteral("westeurope.stt.speech.microsoft.com:8443");
+    QTest::newRow("same host, plain http")
+        << 307 << QByteArray("http://westeurope.stt.speech.microsoft.com/start") << subscription << true
+        << QStringLiteral("http://westeurope.stt.speech.microsoft.com");
+}
+
+void TestHttpClient::keyNeverLeavesItsHost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(HttpHeaders, headers);
+    QFETCH(bool, carriesKey);
+    QFETCH(QString, shown);
+
+    RedirectRig rig(status, location);
+    const std::optional<HttpError> error =
+        sendExpectingError(HttpClient(rig.options), rig.request(headers, carriesKey));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpError::Kind::Refused);
+    QCOMPARE(
+        error->message(),
+        QStringLiteral("Refused to follow a redirect to another host (%1) with the API key.").arg(shown));
+    QCOMPARE(rig.a.requestCount(), 1);
+    QCOMPARE(rig.b.connectionCount(), 0);
+    QCOMPARE(rig.plain.connectionCount(), 0);
+}
+
+void TestHttpClient::redirectsStillFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<HttpHeaders>("headers");
+    QTest::addColumn<bool>("carriesKey");
+    QTest::addColumn<QByteArray>("answer"); // which fake answered in the end
+
+    const HttpHeaders subscription{{"Ocp-Apim-Subscription-Key", "secret"}};
+    QTest::newRow("key, same host") << 307 << QByteArray("https://westeurope.stt.speech.microsoft.com/next")
+                                    << subscription << true << QByteArray("at A");
+    QTest::newRow("key, relative") << 307 << QByteArray("next?x=1") << subscription << true
+                                   << QByteArray("at A");
+    QTest::newRow("key, same host spelt otherwise")
+        << 308 << QByteArray("https://WestEurope.STT.speech.microsoft.com:443/next") << subscription << true
+        << QByteArray("at A");
+    QTest::newRow("Authorization, 302 to the same host")
+        << 302 << QByteArray("/next") << HttpHeaders{{"Authorization", "Bearer secret"}} << false
+        << QByteArray("at A");
+    QTest::newRow("no key, another host") << 307 << QByteArray("https://api.deepgram.com/next")
+                                          << HttpHeaders{{"X-Trace", "1"}} << false << QByteArray("at B");
+}
+
+void TestHttpClient::redirectsStillFollowed()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(HttpHeaders, headers);
+    QFETCH(bool, carriesKey);
+    QFETCH(QByteArray, answer);
+
+    RedirectRig rig(status, location);
+    const HttpRequest request = rig.request(headers, carriesKey);
+    SEND_OK(response, HttpClient(rig.options), request);
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.body, answer);
+
+    const FakeRequest followed = answer == "at A" ? rig.a.lastRequest() : rig.b.lastRequest();
+    QCOMPARE(rig.a.requestCount() + rig.b.requestCount(), 2);
+    QCOMPARE(followed.path, QByteArray("/next"));
+    QCOMPARE(callerHeadersAsReceived(followed, headers), headers);
+    if (status == 307 || status == 308)
+        QCOMPARE(followed.body, request.body);
+}
+
+void TestHttpClient::keyNeverGoesOverPlainHttp_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<HttpHeaders>("headers");
+    QTest::addColumn<bool>("carriesKey");
+
+    QTest::newRow("Authorization") << QStringLiteral("http://api.openai.com/v1/models")
+                                   << HttpHeaders{{"Authorization", "Bearer secret"}} << false;
+    QTest::newRow("authorization, lower case") << QStringLiteral("http://api.openai.com/v1/models")
+                                               << HttpHeaders{{"authorization", "Bearer secret"}} << false;
+    QTest::newRow("key in the URL") << QStringLiteral("http://api.openai.com/v1/models?key=secret")
+                                    << HttpHeaders{} << true;
+    QTest::newRow("no scheme: curl would guess http")
+        << QStringLiteral("api.openai.com/v1/models") << HttpHeaders{{"Ocp-Apim-Subscription-Key", "secret"}}
+        << true;
+}
+
+void TestHttpClient::keyNeverGoesOverPlainHttp()
+{
+    QFETCH(QString, url);
+    QFETCH(HttpHeaders, headers);
+    QFETCH(bool, carriesKey);
+
+    HttpsFake plain(HttpsFake::Scheme::Http);
+    HttpClient::Options options;
+    options.connectTo = {plain.connectTo()};
+    HttpRequest request = get(url);
+    request.headers = headers;
+    request.carriesKey = carriesKey;
+    const std::optional<HttpError> error = sendExpectingError(HttpClient(options), request);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpError::Kind::Refused);
+    QCOMPARE(error->message(), QStringLiteral("An API key is only sent over https."));
+    QCOMPARE(plain.connectionCount(), 0);
+}
+
+void TestHttpClient::answerSizeLimit_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("decompress");
+    QTest::addColumn<QByteArray>("body"); // null: refused as too large
+
+    const QByteArray limit(1000, 'x');
+    const QByteArray over(5000, 'x');
+    auto chunked = [](const QByteArray &body) {
+        FakeReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype pos = 0; pos < body.size(); pos += 300)
+            reply.raw += QByteArray::number(std::min<qsizetype>(300, body.size() - pos), 16) + "\r\n" +
+                         body.mid(pos, 300) + "\r\n";
+        reply.raw += "0\r\n\r\n";
+        return reply;
+    };
+    FakeReply bomb = FakeReply::text(200, qCompress(over).mid(4)); // a few dozen bytes on the wire
+    bomb.headers.append(Header("Content-Encoding", "deflate"));
+
+    QTest::newRow("5,000 bytes") << FakeReply::text(200, over) << false << QByteArray();
+    QTest::newRow("5,000 bytes, length not announced") << chunked(over) << false << QByteArray();
+    QTest::newRow("inflates to 5,000 bytes") << bomb << true << QByteArray();
+    QTest::newRow("one byte over") << FakeReply::text(200, limit + 'x') << false << QByteArray();
+    QTest::newRow("exactly the limit") << FakeReply::text(200, limit) << false << limit;
+    QTest::newRow("exactly the limit, in pieces") << chunked(limit) << false << limit;
+}
+
+void TestHttpClient::answerSizeLimit()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(bool, decompress);
+    QFETCH(QByteArray, body);
+
+    HttpsFake fake;
+    fake.route("GET", "/v1/models", [reply](const FakeRequest &) { return reply; });
+    HttpRequest request = get(QStringLiteral("https://api.openai.com/v1/models"));
+    request.maxResponseBytes = 1000;
+    request.decompress = decompress;
+    const HttpClient client(fake.clientOptions());
+    if (body.isNull()) {
+        const std::optional<HttpError> error = sendExpectingError(client, request);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpError::Kind::TooLarge);
+        QCOMPARE(error->message(), QStringLiteral("The answer is larger than 1,000 bytes."));
+    } else {
+        SEND_OK(response, client, request);
+        QCOMPARE(response.body, body);
+    }
+}
+
+// The limit holds while the answer arrives, not once it is all in.
+void TestHttpClient::hugeAnswerIsNotReadToTheEnd()
+{
+    constexpr qint64 size = 64 * 1024 * 1024;
+    HttpsFake fake;
+    fake.route("GET", "/big",
+               [](const FakeRequest &) { return FakeReply::text(200, QByteArray(size, 'x')); });
+    HttpRequest request = get(QStringLiteral("https://api.openai.com/big"));
+    request.maxResponseBytes = 1000;
+    qint64 mostReceived = 0;
+    std::optional<HttpError> error;
+    try {
+        HttpClient(fake.clientOptions()).send(request, [&](const HttpProgress &p) {
+            mostReceived = std::max(mostReceived, p.downloaded);
+        });
+    } catch (const HttpError &e) {
+        error = e;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind(), HttpError::Kind::TooLarge);
+    QVERIFY2(mostReceived < 1024 * 1024, qPrintable(QString::number(mostReceived)));
+}
+
+void TestHttpClient::shortenForDisplay_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max"); // -1: the default
+    QTest::addColumn<QString>("shown");
+
+    const QString more = QStringLiteral("\n…");
+    const QString face = QString::fromUcs4(U"😀"); // two UTF-16 units
+    QTest::newRow("short") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+    QTest::newRow("exactly the limit") << QStringLiteral("abcde") << 5 << QStringLiteral("abcde");
+    QTest::newRow("long") << QStringLiteral("abcdefgh") << 5 << QStringLiteral("abcde") + more;
+    QTest::newRow("pair across the cut")
+        << QStringLiteral("abcd") + face + QStringLiteral("xyz") << 5 << QStringLiteral("abcd") + more;
+    QTest::newRow("pair before the cut")
+        << QStringLiteral("abc") + face + QStringLiteral("xyz") << 5 << QStringLiteral("abc") + face + more;
+    QTest::newRow("default, 2,000 kept") << QString(2000, u'x') << -1 << QString(2000, u'x');
+    QTest::newRow("default, 2,001 cut") << QString(2001, u'x') << -1 << QString(2000, u'x') + more;
+}
+
+void TestHttpClient::shortenForDisplay()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QTEST(max < 0 ? ShortenForDisplay(text) : ShortenForDisplay(text, max), "shown");
 }
 
 void TestHttpClient::transportFailures_data()
