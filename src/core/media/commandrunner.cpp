@@ -1,8 +1,9 @@
 #include "media/commandrunner.h"
 
+#include "jobs/jobcontrol.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -66,6 +67,15 @@ void CommandRunner::cancel()
         return;
     m_cancelRequested = true;
     m_process.kill();
+}
+
+void CommandRunner::finishNow()
+{
+    if (!m_active)
+        return;
+    cancel();
+    // Killed, so the wait is short; finished() is emitted from inside it.
+    m_process.waitForFinished(-1);
 }
 
 void CommandRunner::readOutput()
@@ -134,48 +144,44 @@ QString closingLine(const RunResult &result)
     return QStringLiteral("Processing failed: the converter could not be started.");
 }
 
-RunResult runAndWait(const QStringList &arguments, const QString &workingFolder, CommandLog &log,
-                     RunControl *control)
+QCoro::Task<RunResult> runAndWait(const QStringList &arguments, const QString &workingFolder, CommandLog &log,
+                                  JobControl &control)
 {
-    if (control && control->isCancelled())
-        return {RunEnd::Cancelled, 0, {}};
+    if (control.isStopRequested())
+        co_return RunResult{RunEnd::Cancelled, 0, {}};
 
     const QString program = FindConverter();
     if (program.isEmpty()) {
         const QString why = QStringLiteral("ffmpeg was found neither in %1 nor on the search path.")
                                 .arg(QDir::toNativeSeparators(ConverterFolder()));
         log.appendLine(why);
-        return {RunEnd::NotStarted, 0, why};
+        co_return RunResult{RunEnd::NotStarted, 0, why};
     }
 
     CommandRunner runner;
-    QEventLoop loop;
+    JobSuspension finished(control, [&runner] { runner.finishNow(); });
     QObject::connect(&runner, &CommandRunner::outputArrived, &runner,
                      [&log](const QString &text) { log.appendText(text); });
-    QObject::connect(&runner, &CommandRunner::finished, &loop, &QEventLoop::quit);
-    if (control) {
-        QObject::connect(control, &RunControl::cancelRequested, &runner, &CommandRunner::cancel);
-        QObject::connect(control, &QObject::destroyed, &runner, &CommandRunner::cancel);
-    }
+    QObject::connect(&runner, &CommandRunner::finished, &runner, [wake = finished.waker()] { wake(); });
+    QObject::connect(&control, &JobControl::stopRequested, &runner, &CommandRunner::cancel);
     runner.start(program, arguments, workingFolder);
-    if (runner.isActive())
-        loop.exec(QEventLoop::AllEvents);
+    co_await finished;
 
     RunResult result = runner.result();
     if (result.end == RunEnd::NotStarted)
         log.appendLine(result.errorText);
-    return result;
+    co_return result;
 }
 
 } // namespace
 
-RunResult CaptureCommandOutput(const QStringList &arguments, const QString &workingFolder, CommandLog &log,
-                               RunControl *control)
+QCoro::Task<RunResult> CaptureCommandOutput(QStringList arguments, QString workingFolder, CommandLog &log,
+                                            JobControl &control)
 {
     log.appendLine(QStringLiteral("Commencing processing..."));
-    const RunResult result = runAndWait(arguments, workingFolder, log, control);
+    const RunResult result = co_await runAndWait(arguments, workingFolder, log, control);
     log.appendLine(closingLine(result));
     log.appendLine(QString(34, QLatin1Char('*')));
     log.appendLine(QString());
-    return result;
+    co_return result;
 }

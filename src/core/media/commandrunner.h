@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/runcontrol.h"
+#include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QProcess>
@@ -77,6 +77,9 @@ public:
 public Q_SLOTS:
     // Kills the child; finished() then reports RunEnd::Cancelled.
     void cancel();
+    // Kills the child and waits here until it is gone, so that finished() has been emitted
+    // when this returns.
+    void finishNow();
 
 Q_SIGNALS:
     void outputArrived(const QString &text);
@@ -95,13 +98,13 @@ private:
     bool m_cancelRequested = false;
 };
 
-// Runs the converter with the given arguments in the working folder and waits for it in a local
-// event loop: the calling thread keeps processing events (painting, input, timers, a Stop through
-// the control) while the tool runs. The log gets "Commencing processing...", everything the tool
-// writes as it arrives, and a closing block: "Processing completed successfully." only when the
-// tool ran and exited with status 0, otherwise a line saying that it failed and how; then a line of
-// 34 asterisks and an empty line.
-// When a control is given, its cancel() kills the tool; a control already cancelled (or destroyed
-// during the run) stops the run as well.
-RunResult CaptureCommandOutput(const QStringList &arguments, const QString &workingFolder, CommandLog &log,
-                               RunControl *control = nullptr);
+class JobControl;
+
+// Runs the converter with the given arguments in the working folder; the job waits for it
+// without blocking the thread (painting, input, timers and Stop go on). The log gets
+// "Commencing processing...", everything the tool writes as it arrives, and a closing block:
+// "Processing completed successfully." only when the tool ran and exited with status 0,
+// otherwise a line saying that it failed and how; then a line of 34 asterisks and an empty line.
+// The control's stop() kills the tool; a control already stopped does not start it.
+QCoro::Task<RunResult> CaptureCommandOutput(QStringList arguments, QString workingFolder, CommandLog &log,
+                                            JobControl &control);

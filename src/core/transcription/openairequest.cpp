@@ -2,13 +2,12 @@
 
 #include "app/endpoints.h"
 #include "transcription/fileops.h"
+#include "transcription/serviceexchange.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-
-#include <stdexcept>
 
 std::optional<QString> ParseOpenAITemperature(const QString &text)
 {
@@ -25,6 +24,7 @@ HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input)
     request.method = QByteArrayLiteral("POST");
     request.url = QStringLiteral("https://") + Endpoints::OpenAIHost + QStringLiteral("/v1/audio/transcriptions");
     request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + input.key.toUtf8()});
+    request.carriesKey = true;
     request.connectTimeoutMs = 10'000;
     request.responseTimeoutMs = 600'000;
 
@@ -40,14 +40,23 @@ HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input)
     return request;
 }
 
-QString ReadOpenAITranscript(const HttpResponse &response)
+TranscriptionOutcome ReadOpenAIAnswer(const HttpResponse &response)
 {
+    if (response.status != 200)
+        return ServiceRefused{response.status, response.statusLine(), response.text()};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(response.text().toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error("The service's answer is not a JSON object.");
+        return RequestFailed{QStringLiteral("The service's answer is not a JSON object.")};
     const QJsonValue text = document.object().value(QLatin1String("text"));
     if (!text.isString())
-        throw std::runtime_error("The service's answer holds no \"text\".");
-    return text.toString();
+        return RequestFailed{QStringLiteral("The service's answer holds no \"text\".")};
+    return Transcript{text.toString()};
+}
+
+QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
+                                                          JobControl &control, HttpProgressCallback progress)
+{
+    return ExchangeWithService(std::move(client), BuildOpenAIRequest(input), control, std::move(progress),
+                               ReadOpenAIAnswer);
 }

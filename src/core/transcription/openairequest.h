@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/httpclient.h"
+#include "transcription/outcome.h"
 
 #include <QString>
 
 #include <optional>
+#include <qcoro/qcorotask.h>
+
+class JobControl;
 
 // The OpenAI transcription exchange, without any window: what is sent and how the answer reads.
 
@@ -23,6 +27,10 @@ std::optional<QString> ParseOpenAITemperature(const QString &text);
 
 HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input);
 
-// The "text" member of a status-200 answer. Throws std::runtime_error when the body is not a
-// JSON object or has no string "text".
-QString ReadOpenAITranscript(const HttpResponse &response);
+// Status 200: the "text" member of the JSON object, or RequestFailed when the body is not a JSON
+// object or holds no string "text". Any other status: ServiceRefused.
+TranscriptionOutcome ReadOpenAIAnswer(const HttpResponse &response);
+
+// Uploads the file and reads the answer, as ExchangeWithService does.
+QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
+                                                          JobControl &control, HttpProgressCallback progress = {});

@@ -3,7 +3,7 @@
 #include "app/endpoints.h"
 #include "app/icons.h"
 #include "app/languagelists.h"
-#include "media/runcontrol.h"
+#include "jobs/jobcontrol.h"
 #include "dialogs/webpage.h"
 
 #include <QAction>
@@ -172,7 +172,8 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     buildStatusBar();
     bindCommands();
 
-    m_runControl = new RunControl(this);
+    m_jobControl = new JobControl(this);
+    m_jobControl->setObjectName(QStringLiteral("JobControl"));
 
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
@@ -188,7 +189,11 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm()
+{
+    // A job still waiting runs to its end while every control is still there.
+    m_jobControl->finishNow();
+}
 
 void TAppForm::FormCreate(const AppLocations &locations)
 {
@@ -491,9 +496,8 @@ void TAppForm::SetLanguageFile(const QString &Filename)
 
 void TAppForm::closeEvent(QCloseEvent *event)
 {
-    // A job still running ends at once; it touches nothing after the window is gone.
-    if (m_jobRunning)
-        ToolButton6Click();
+    // A job still running ends at once: its request or conversion is stopped and cleaned up.
+    m_jobControl->finishNow();
     flushSettings();
     QMainWindow::closeEvent(event);
 }

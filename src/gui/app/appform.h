@@ -7,6 +7,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 class QAction;
 class QFrame;
@@ -18,9 +20,8 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class FileDialog;
-class RunControl;
+class JobControl;
 class SettingsStore;
-struct ConversionSurface;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -46,9 +47,9 @@ public:
 
     // How the cloud engines reach their services; tests point them at a local fake.
     void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
-    bool isJobRunning() const { return m_jobRunning; }
-    // Set by Stop, cleared by every job as it becomes busy.
-    bool StopRequested = false;
+    bool isJobRunning() const;
+    // Set by Stop, cleared when the next job starts.
+    bool StopRequested() const;
 
     // Menu commands
     QAction *Load1 = nullptr;
@@ -115,13 +116,9 @@ public Q_SLOTS:
     void ComboBox1Change();
     void ComboBox2Change();
 
-    // Conversion jobs (jobframe.cpp and one file per engine)
+    // Conversion jobs (jobframe.cpp)
     void Translate1Click();
     void ToolButton6Click();
-    void ConvertUsingIBM();
-    void ConvertUsingAzure();
-    void ConvertUsingOpenAI();
-    void ConvertUsingDeepgram();
 
     void Settings1Click();
     void Help2Click();
@@ -130,6 +127,14 @@ public Q_SLOTS:
     void Exit1Click();
     void PageControl2Change();
     void SetLanguageFile(const QString &Filename);
+
+public:
+    // The engines' jobs (one file per engine). Each runs on by itself until its last message;
+    // the window waits for none of them.
+    QCoro::Task<> ConvertUsingIBM();
+    QCoro::Task<> ConvertUsingAzure();
+    QCoro::Task<> ConvertUsingOpenAI();
+    QCoro::Task<> ConvertUsingDeepgram();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -150,22 +155,23 @@ private:
     void buildTextCommands();
     QPlainTextEdit *activeResultBox() const;
 
-    // jobframe.cpp: the steps every engine shares
-    class JobScope;
+    // jobframe.cpp: the steps every engine shares. A job may use `this` after a wait: the window
+    // ends its job (JobControl::finishNow) before it closes or goes away.
+    class JobRun;
+    enum class TranscriptTrim { None, BlanksAtBothEnds };
     bool checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message);
-    bool checkAudioFile(const QString &path);
-    bool checkReadable(const QString &path);
-    // Video to MP3 when the option asks for it; false when the job must end.
-    bool prepareVideo(QString &path, QString &temporaryFile);
-    // Convert hidden and disabled, Stop shown, while a job converts or requests.
-    void showJobRunning(bool running);
-    void enterBusyState(QPlainTextEdit *resultBox);
-    void leaveBusyState(const QString &status);
-    void showTranscript(QPlainTextEdit *resultBox, const QString &transcript);
-    void showJobError(QPlainTextEdit *resultBox, const QString &message);
-    void showJobStopped(QPlainTextEdit *resultBox);
-    ConversionSurface conversionSurface();
+    // The file checked, converted when the options ask for it, and checked readable: the path to
+    // upload, or an empty text when the job must end.
+    QCoro::Task<QString> prepareUpload(JobRun &job, QString path);
+    QCoro::Task<QString> convertVideo(JobRun &job, QString video);
+    // The request's transcript in the result box, or what went wrong in a box; then idle again.
+    QCoro::Task<> showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCoro::Task<QString> request,
+                               TranscriptTrim trim);
     HttpProgressCallback uploadProgressReporter();
+
+    // openaiengine.cpp
+    std::optional<QString> openAITemperature();
+    bool confirmOpenAIUploadSize(const QString &path);
 
     // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
     void loadSettings();
@@ -180,9 +186,7 @@ private:
     QProgressBar *m_uploadProgress = nullptr;
     SettingsStore *m_settingsStore = nullptr; // "settings.ini" and the keys
     HttpClient::Options m_httpOptions;
-    RunControl *m_runControl = nullptr; // Stop for a running conversion
-    CancelToken m_jobCancel;            // Stop for a running request
-    bool m_jobRunning = false;
+    JobControl *m_jobControl = nullptr; // the one Stop of the running job
     FileDialog *OpenDialog1 = nullptr;
     FileDialog *SaveDialog1 = nullptr;
     QMenu *PopupMenu1 = nullptr;

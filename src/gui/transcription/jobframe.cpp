@@ -1,9 +1,9 @@
-#include "app/appform.h"
+#include "transcription/jobframe.h"
 
 #include "dialogs/messagedialog.h"
 #include "localisation/translation.h"
-#include "media/runcontrol.h"
 #include "media/tempconversion.h"
+#include "media/textboxlog.h"
 #include "transcription/fileops.h"
 
 #include <QAction>
@@ -17,12 +17,83 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 // The steps that every cloud engine's job goes through, in their order: credentials, file,
 // preparation, readability, busy state, request, result, clean-up.
 
+TAppForm::JobRun::JobRun(TAppForm &form) : m_form(form), m_scope(*form.m_jobControl) {}
+
+TAppForm::JobRun::~JobRun()
+{
+    if (!acquired())
+        return;
+    restoreWindow();
+    if (!temporaryFile.isEmpty() && QFile::exists(temporaryFile))
+        QFile::remove(temporaryFile);
+}
+
+void TAppForm::JobRun::showRunning()
+{
+    m_running = true;
+    m_form.ToolButton5->setVisible(false);
+    m_form.ToolButton6->setVisible(true);
+    m_form.Translate1->setEnabled(false);
+}
+
+void TAppForm::JobRun::enterBusyState(QPlainTextEdit *resultBox)
+{
+    resultBox->clear();
+    showRunning();
+    showBusyCursor(true);
+    m_form.setStatusText(QStringLiteral("Please wait..."));
+    m_form.m_uploadProgress->setValue(0);
+    m_form.m_uploadProgress->setVisible(true);
+}
+
+void TAppForm::JobRun::leaveBusyState(const QString &status)
+{
+    m_form.setStatusText(status);
+    restoreWindow();
+}
+
+void TAppForm::JobRun::restoreWindow()
+{
+    m_form.m_uploadProgress->setVisible(false);
+    if (m_running) {
+        m_running = false;
+        m_form.ToolButton5->setVisible(true);
+        m_form.ToolButton6->setVisible(false);
+        m_form.Translate1->setEnabled(true);
+    }
+    showBusyCursor(false);
+}
+
+void TAppForm::JobRun::showBusyCursor(bool busy)
+{
+    if (busy == m_busyCursor)
+        return;
+    m_busyCursor = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QString TranscriptOrErrorBox(const TranscriptionOutcome &outcome)
+{
+    if (const auto *transcript = std::get_if<Transcript>(&outcome))
+        return transcript->text;
+    if (const auto *refused = std::get_if<ServiceRefused>(&outcome))
+        ShowMessageBox(ShortenForDisplay(refused->body), QStringLiteral("ERROR"), DialogKind::Error);
+    else if (const auto *failed = std::get_if<RequestFailed>(&outcome))
+        ShowMessageBox(failed->message, QStringLiteral("ERROR"), DialogKind::Error);
+    return {};
+}
+
 void TAppForm::Translate1Click()
 {
+    // Each engine's job runs on by itself; the window keeps no handle on it but its JobControl.
     switch (activePage()) {
     case PageIBM: ConvertUsingIBM(); break;
     case PageAzure: ConvertUsingAzure(); break;
@@ -34,15 +105,32 @@ void TAppForm::Translate1Click()
 
 void TAppForm::ToolButton6Click()
 {
-    StopRequested = true;
-    m_jobCancel.cancel();
-    m_runControl->cancel();
+    m_jobControl->stop();
+}
+
+bool TAppForm::StopRequested() const
+{
+    return m_jobControl->isStopRequested();
+}
+
+bool TAppForm::isJobRunning() const
+{
+    return m_jobControl->isBusy();
 }
 
 // Engines whose service is not connected yet.
-void TAppForm::ConvertUsingIBM() {}
-void TAppForm::ConvertUsingAzure() {}
-void TAppForm::ConvertUsingDeepgram() {}
+QCoro::Task<> TAppForm::ConvertUsingIBM()
+{
+    co_return;
+}
+QCoro::Task<> TAppForm::ConvertUsingAzure()
+{
+    co_return;
+}
+QCoro::Task<> TAppForm::ConvertUsingDeepgram()
+{
+    co_return;
+}
 
 bool TAppForm::checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message)
 {
@@ -58,106 +146,76 @@ bool TAppForm::checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyB
     return true;
 }
 
-bool TAppForm::checkAudioFile(const QString &path)
+QCoro::Task<QString> TAppForm::prepareUpload(JobRun &job, QString path)
 {
-    if (IsExistingFile(path))
-        return true;
-    ShowMessageBox(QStringLiteral("File not found!"), LookupTranslation(QStringLiteral("WARNING")),
-                   DialogKind::Warning);
-    return false;
+    if (!IsExistingFile(path)) {
+        ShowMessageBox(QStringLiteral("File not found!"), LookupTranslation(QStringLiteral("WARNING")),
+                       DialogKind::Warning);
+        co_return QString();
+    }
+    if (ConvertVideotoAudioBeforeUploading1->isChecked() && IsVideoFile(path)) {
+        path = co_await convertVideo(job, path);
+        if (path.isEmpty())
+            co_return QString();
+    }
+    if (!QFile(path).open(QIODevice::ReadOnly)) {
+        ShowMessageBox(QStringLiteral("File read error!"), LookupTranslation(QStringLiteral("WARNING")),
+                       DialogKind::Warning);
+        co_return QString();
+    }
+    co_return path;
 }
 
-bool TAppForm::checkReadable(const QString &path)
+QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return true;
-    ShowMessageBox(QStringLiteral("File read error!"), LookupTranslation(QStringLiteral("WARNING")),
-                   DialogKind::Warning);
-    return false;
-}
-
-bool TAppForm::prepareVideo(QString &path, QString &temporaryFile)
-{
-    if (!ConvertVideotoAudioBeforeUploading1->isChecked() || !IsVideoFile(path))
-        return true;
     // Stop can end the conversion too; Convert stays unavailable meanwhile.
-    showJobRunning(true);
-    const QString converted = VideoToTempMP3(conversionSurface(), path);
-    const bool stopped = m_runControl->isCancelled();
-    if (converted.isEmpty()) {
-        showJobRunning(false);
-        if (stopped)
-            setStatusText(QStringLiteral("Stopped"));
-        return false;
+    job.showRunning();
+    TextBoxLog log(MemoCMD);
+    const ConversionSurface surface{&log, [this](const QString &text) { setStatusText(text); },
+                                    m_identity.dataFolder};
+    QString converted;
+    job.showBusyCursor(true);
+    try {
+        converted = co_await VideoToTempMP3(surface, video, job.control());
+    } catch (const std::exception &error) {
+        job.showBusyCursor(false);
+        ShowMessageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("ERROR"), DialogKind::Error);
     }
-    temporaryFile = converted;
-    path = converted;
-    return true;
+    job.showBusyCursor(false);
+    job.temporaryFile = converted;
+    if (job.stopped())
+        setStatusText(QStringLiteral("Stopped"));
+    co_return job.stopped() ? QString() : converted;
 }
 
-void TAppForm::showJobRunning(bool running)
+QCoro::Task<> TAppForm::showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCoro::Task<QString> request,
+                                     TranscriptTrim trim)
 {
-    ToolButton5->setVisible(!running);
-    ToolButton6->setVisible(running);
-    Translate1->setEnabled(!running);
-}
+    QString transcript;
+    std::optional<QString> failure;
+    try {
+        transcript = co_await request;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (trim == TranscriptTrim::BlanksAtBothEnds)
+        transcript = TrimControlAndBlanks(transcript);
 
-void TAppForm::enterBusyState(QPlainTextEdit *resultBox)
-{
-    resultBox->clear();
-    StopRequested = false;
-    showJobRunning(true);
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    setStatusText(QStringLiteral("Please wait..."));
-    m_uploadProgress->setValue(0);
-    m_uploadProgress->setVisible(true);
-}
-
-void TAppForm::leaveBusyState(const QString &status)
-{
-    setStatusText(status);
-    m_uploadProgress->setVisible(false);
-    showJobRunning(false);
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void TAppForm::showTranscript(QPlainTextEdit *resultBox, const QString &transcript)
-{
-    if (!transcript.isEmpty()) {
+    if (job.stopped()) {
+        resultBox->clear();
+        job.leaveBusyState(QStringLiteral("Stopped"));
+    } else if (failure) {
+        resultBox->clear();
+        job.leaveBusyState(QString());
+        ShowMessageBox(*failure, LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
+    } else if (transcript.isEmpty()) {
+        resultBox->clear();
+        job.leaveBusyState(QString());
+        ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"), DialogKind::Warning);
+    } else {
         resultBox->setPlainText(transcript);
-        leaveBusyState(QStringLiteral("Finished"));
-        return;
+        job.leaveBusyState(QStringLiteral("Finished"));
     }
-    resultBox->clear();
-    leaveBusyState(QString());
-    ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"), DialogKind::Warning);
-}
-
-void TAppForm::showJobError(QPlainTextEdit *resultBox, const QString &message)
-{
-    resultBox->clear();
-    leaveBusyState(QString());
-    ShowMessageBox(message, LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
-}
-
-void TAppForm::showJobStopped(QPlainTextEdit *resultBox)
-{
-    resultBox->clear();
-    leaveBusyState(QStringLiteral("Stopped"));
-}
-
-ConversionSurface TAppForm::conversionSurface()
-{
-    ConversionSurface surface;
-    surface.log = MemoCMD;
-    surface.setStatus = [window = QPointer<TAppForm>(this)](const QString &text) {
-        if (window)
-            window->setStatusText(text);
-    };
-    surface.dataFolder = m_identity.dataFolder;
-    surface.control = m_runControl;
-    return surface;
 }
 
 HttpProgressCallback TAppForm::uploadProgressReporter()

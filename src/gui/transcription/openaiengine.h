@@ -3,18 +3,11 @@
 #include "platform/httpclient.h"
 #include "transcription/openairequest.h"
 
-#include <stdexcept>
+#include <qcoro/qcorotask.h>
 
-// Thrown when the user stopped the job; the job then ends without a message.
-class JobStopped : public std::runtime_error
-{
-public:
-    JobStopped() : std::runtime_error("Stopped") {}
-};
+class JobControl;
 
-// Sends the file and returns the transcript. Refusals and failures of the exchange are shown
-// in a box here and give an empty result; a file that cannot be read for the upload is thrown
-// to the job, as is JobStopped. The exchange runs off the calling thread, which keeps
-// processing its events meanwhile.
-QString RequestOpenAITranscription(const HttpClient::Options &client, const OpenAITranscriptionInput &input,
-                                   const CancelToken &cancel, const HttpProgressCallback &progress);
+// Sends the file and gives the transcript. An answer that is not one is shown in a box here and
+// gives an empty text; a Stop and a file that cannot be read for the upload are thrown to the job.
+QCoro::Task<QString> RequestOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
+                                                JobControl &control, HttpProgressCallback progress);

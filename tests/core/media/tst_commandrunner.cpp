@@ -1,3 +1,4 @@
+#include "jobs/jobcontrol.h"
 #include "media/commandrunner.h"
 #include "support/scopedenvironment.h"
 #include "support/testfiles.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +19,14 @@ const QString closing = u"\n"_s + QString(34, u'*') + u"\n\n"_s;
 // An endless tone, read at its own pace: runs until it is stopped.
 const QStringList endlessRun{u"-re"_s, u"-f"_s,   u"lavfi"_s, u"-i"_s, u"sine=duration=3600"_s,
                              u"-f"_s,  u"null"_s, u"-"_s};
+
+// One run as a job of its own, waited for here.
+RunResult capture(const QStringList &arguments, const QString &folder, CommandLog &log)
+{
+    JobControl control;
+    JobControl::Scope job(control);
+    return QCoro::waitFor(CaptureCommandOutput(arguments, folder, log, control));
+}
 
 } // namespace
 
@@ -58,7 +68,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         StringCommandLog log(u"MemoCMD"_s);
-        const RunResult result = CaptureCommandOutput(arguments, dir.path(), log);
+        const RunResult result = capture(arguments, dir.path(), log);
 
         QCOMPARE(result.end, RunEnd::Exited);
         QCOMPARE(result.exitStatus, exitStatus);
@@ -74,7 +84,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         StringCommandLog log;
-        const RunResult result = CaptureCommandOutput(
+        const RunResult result = capture(
             {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=0.2"_s, u"relative.wav"_s}, dir.path(), log);
         QVERIFY2(result.succeeded(), qPrintable(log.text()));
         QVERIFY(QFileInfo(dir.filePath(u"relative.wav"_s)).size() > 0);
@@ -88,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(FindConverter().isEmpty());
 
         StringCommandLog log;
-        const RunResult result = CaptureCommandOutput({u"-version"_s}, empty.path(), log);
+        const RunResult result = capture({u"-version"_s}, empty.path(), log);
         QCOMPARE(result.end, RunEnd::NotStarted);
         QVERIFY(!result.succeeded());
         QCOMPARE(log.text(), u"Commencing processing...\n"_s + result.errorText + u'\n' +
@@ -101,83 +111,69 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         StringCommandLog log;
-        const RunResult result = CaptureCommandOutput({u"-version"_s}, dir.filePath(u"gone"_s), log);
+        const RunResult result = capture({u"-version"_s}, dir.filePath(u"gone"_s), log);
         QCOMPARE(result.end, RunEnd::NotStarted);
         QVERIFY(log.text().endsWith(u"Processing failed: the converter could not be started."_s + closing));
     }
 
-    void cancel_data()
+    void stop_data()
     {
-        QTest::addColumn<bool>("destroyControl");
-        QTest::newRow("cancel") << false;
-        QTest::newRow("control destroyed") << true;
+        QTest::addColumn<bool>("finishNow");
+        QTest::newRow("stop") << false;
+        QTest::newRow("finish now") << true;
     }
 
-    // A run that would last an hour ends once the control is cancelled or goes away, while the
-    // calling thread keeps serving its timers.
-    void cancel()
+    // A run that would last an hour ends once the job is stopped, while the thread keeps serving
+    // its timers. Finishing now has the job past its wait before the call returns.
+    void stop()
     {
-        QFETCH(bool, destroyControl);
+        QFETCH(bool, finishNow);
 
-        auto *control = new RunControl;
-        RunScope scope(control);
-        QVERIFY(scope.acquired());
-        QVERIFY(control->isBusy());
-
+        JobControl control;
+        JobControl::Scope job(control);
         StringCommandLog log;
+        bool jobEnded = false;
+        bool endedInsideFinishNow = false;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
             // Stop once the tool has shown that it is working.
-            if (log.text().contains(u"Output #0"_s)) {
-                ticker.stop();
-                if (destroyControl)
-                    delete control;
-                else
-                    control->cancel();
+            if (!log.text().contains(u"Output #0"_s))
+                return;
+            ticker.stop();
+            if (finishNow) {
+                control.finishNow();
+                endedInsideFinishNow = jobEnded;
+            } else {
+                control.stop();
             }
         });
         ticker.start();
-        const RunResult result = CaptureCommandOutput(endlessRun, ConverterFolder(), log, control);
+        const RunResult result = QCoro::waitFor([&]() -> QCoro::Task<RunResult> {
+            const QString folder = ConverterFolder();
+            const RunResult run = co_await CaptureCommandOutput(endlessRun, folder, log, control);
+            jobEnded = true;
+            co_return run;
+        }());
 
         QCOMPARE(result.end, RunEnd::Cancelled);
         QVERIFY(ticks > 0);
         QVERIFY(log.text().endsWith(u"Processing failed: cancelled."_s + closing));
-        if (!destroyControl) {
-            QVERIFY(control->isCancelled());
-            delete control;
-        }
+        QCOMPARE(endedInsideFinishNow, finishNow);
     }
 
-    void cancelledBeforeStart()
+    void stoppedBeforeStart()
     {
-        RunControl control;
-        RunScope scope(&control);
-        control.cancel();
+        JobControl control;
+        JobControl::Scope job(control);
+        control.stop();
         StringCommandLog log;
-        const RunResult result = CaptureCommandOutput(endlessRun, ConverterFolder(), log, &control);
+        const RunResult result =
+            QCoro::waitFor(CaptureCommandOutput(endlessRun, ConverterFolder(), log, control));
         QCOMPARE(result.end, RunEnd::Cancelled);
         QCOMPARE(log.text(), u"Commencing processing...\nProcessing failed: cancelled."_s + closing);
-    }
-
-    void controlIsHeldByOneJob()
-    {
-        RunControl control;
-        QList<bool> busyChanges;
-        QObject::connect(&control, &RunControl::busyChanged, [&](bool busy) { busyChanges << busy; });
-        control.cancel(); // idle: nothing to stop, and nothing left over for the next job
-        {
-            RunScope first(&control);
-            RunScope second(&control);
-            QVERIFY(first.acquired());
-            QVERIFY(!second.acquired());
-            QVERIFY(!control.isCancelled());
-        }
-        QVERIFY(!control.isBusy());
-        QCOMPARE(busyChanges, (QList<bool>{true, false}));
-        QVERIFY(!RunScope(nullptr).acquired());
     }
 
     void crashIsReported()
@@ -190,7 +186,7 @@ private Q_SLOTS:
         ScopedEnvironment path("PATH", dir.path());
 
         StringCommandLog log;
-        const RunResult result = CaptureCommandOutput({u"-version"_s}, dir.path(), log);
+        const RunResult result = capture({u"-version"_s}, dir.path(), log);
         QCOMPARE(result.end, RunEnd::Crashed);
         QVERIFY(log.text().contains(u"about to fail\n"_s));
         QVERIFY(log.text().endsWith(u"Processing failed: the converter crashed."_s + closing));

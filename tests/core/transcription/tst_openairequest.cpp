@@ -1,11 +1,13 @@
+#include "jobs/jobcontrol.h"
 #include "support/httpsfake.h"
-#include "support/gui/messageboxrecorder.h"
 #include "support/testfiles.h"
-#include "transcription/openaiengine.h"
+#include "support/waitforjob.h"
+#include "transcription/openairequest.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -21,9 +23,19 @@ private:
     QTemporaryDir m_folder;
     HttpsFake m_fake;
 
-    QString request(const OpenAITranscriptionInput &input, const CancelToken &cancel = CancelToken())
+    JobControl m_control;
+
+    // One exchange as the job of m_control, waited for here.
+    TranscriptionOutcome request(const OpenAITranscriptionInput &input)
     {
-        return RequestOpenAITranscription(m_fake.clientOptions(), input, cancel, {});
+        JobControl::Scope job(m_control);
+        return WaitForJob(SendOpenAITranscription(m_fake.clientOptions(), input, m_control));
+    }
+
+    static QString transcriptOf(const TranscriptionOutcome &outcome)
+    {
+        const auto *transcript = std::get_if<Transcript>(&outcome);
+        return transcript ? transcript->text : QStringLiteral("<no transcript>");
     }
 
 private Q_SLOTS:
@@ -87,10 +99,8 @@ private Q_SLOTS:
         m_fake.route("POST", TranscriptionPath,
                      [](const FakeRequest &) { return FakeReply::json(200, R"({"text":"Merhaba dünya"})"); });
 
-        MessageBoxRecorder boxes;
-        QCOMPARE(request({QStringLiteral("sk-test "), QStringLiteral("0.2"), path, language}),
+        QCOMPARE(transcriptOf(request({QStringLiteral("sk-test "), QStringLiteral("0.2"), path, language})),
                  QStringLiteral("Merhaba dünya"));
-        QCOMPARE(boxes.count(), 0);
 
         const FakeRequest sent = m_fake.lastRequest();
         QCOMPARE(sent.method, QByteArray("POST"));
@@ -112,8 +122,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("transcript");
-        QTest::addColumn<QString>("boxText"); // empty: no box
+        QTest::addColumn<QString>("transcript"); // the text of a Transcript outcome
+        QTest::addColumn<QString>("failure");    // the message of a RequestFailed outcome
         const QByteArray unauthorized =
             R"({"error":{"message":"Incorrect API key provided: kk.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})";
         const QByteArray tooLarge =
@@ -122,11 +132,11 @@ private Q_SLOTS:
                               << "Hello.\nWorld" << "";
         QTest::newRow("blanks are returned as they are") << 200 << QByteArray(R"({"text":"  \n "})") << "  \n " << "";
         QTest::newRow("escapes decoded") << 200 << QByteArray("{\"text\":\"a \\\"q\\\" \\u00e9\"}") << "a \"q\" é" << "";
-        QTest::newRow("401 shows the body") << 401 << unauthorized << "" << QString::fromUtf8(unauthorized);
-        QTest::newRow("400") << 400 << QByteArray(R"({"error":{"message":"Invalid file format."}})") << ""
-                             << R"({"error":{"message":"Invalid file format."}})";
-        QTest::newRow("413") << 413 << tooLarge << "" << QString::fromUtf8(tooLarge);
-        QTest::newRow("500 with plain text") << 500 << QByteArray("upstream failed") << "" << "upstream failed";
+        // Refusals carry the status and the whole body.
+        QTest::newRow("401") << 401 << unauthorized << "" << "";
+        QTest::newRow("400") << 400 << QByteArray(R"({"error":{"message":"Invalid file format."}})") << "" << "";
+        QTest::newRow("413") << 413 << tooLarge << "" << "";
+        QTest::newRow("500 with plain text") << 500 << QByteArray("upstream failed") << "" << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << ""
                                   << "The service's answer is not a JSON object.";
         QTest::newRow("JSON without text") << 200 << QByteArray(R"({"transcript":"x"})") << ""
@@ -140,25 +150,28 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, transcript);
-        QFETCH(QString, boxText);
+        QFETCH(QString, failure);
         const QString path = m_folder.filePath(QStringLiteral("a.mp3"));
         QVERIFY(WriteFileBytes(path, QByteArray(1000, 'a')));
         m_fake.route("POST", TranscriptionPath,
                      [status, body](const FakeRequest &) { return FakeReply::json(status, body); });
 
-        MessageBoxRecorder boxes;
-        QCOMPARE(request({QStringLiteral("k"), {}, path, QStringLiteral("en")}), transcript);
-        if (boxText.isEmpty()) {
-            QCOMPARE(boxes.count(), 0);
-            return;
+        const TranscriptionOutcome outcome = request({QStringLiteral("k"), {}, path, QStringLiteral("en")});
+        if (status != 200) {
+            const auto *refused = std::get_if<ServiceRefused>(&outcome);
+            QVERIFY(refused);
+            QCOMPARE(refused->status, status);
+            QCOMPARE(refused->body, QString::fromUtf8(body));
+        } else if (!failure.isEmpty()) {
+            const auto *failed = std::get_if<RequestFailed>(&outcome);
+            QVERIFY(failed);
+            QCOMPARE(failed->message, failure);
+        } else {
+            QCOMPARE(transcriptOf(outcome), transcript);
         }
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, boxText);
-        QCOMPARE(boxes.last().title, QStringLiteral("ERROR"));
-        QCOMPARE(boxes.last().kind, DialogKind::Error);
     }
 
-    void droppedConnectionShowsTheTransportError()
+    void droppedConnectionIsAFailure()
     {
         const QString path = m_folder.filePath(QStringLiteral("a.mp3"));
         QVERIFY(WriteFileBytes(path, QByteArray(1000, 'a')));
@@ -167,19 +180,20 @@ private Q_SLOTS:
             reply.drop = FakeReply::Drop::BeforeReply;
             return reply;
         });
-        MessageBoxRecorder boxes;
-        QCOMPARE(request({QStringLiteral("k"), {}, path, {}}), QString());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().title, QStringLiteral("ERROR"));
-        QVERIFY(!boxes.last().text.isEmpty());
+        const TranscriptionOutcome outcome = request({QStringLiteral("k"), {}, path, {}});
+        const auto *failed = std::get_if<RequestFailed>(&outcome);
+        QVERIFY(failed);
+        QVERIFY(!failed->message.isEmpty());
     }
 
     void unreadableFileGoesToTheJob()
     {
-        MessageBoxRecorder boxes;
-        QVERIFY_THROWS_EXCEPTION(HttpError,
-                                 request({QStringLiteral("k"), {}, m_folder.filePath(QStringLiteral("gone.mp3")), {}}));
-        QCOMPARE(boxes.count(), 0);
+        try {
+            request({QStringLiteral("k"), {}, m_folder.filePath(QStringLiteral("gone.mp3")), {}});
+            QFAIL("an unreadable file must be thrown");
+        } catch (const HttpError &error) {
+            QCOMPARE(error.kind(), HttpError::Kind::File);
+        }
         QCOMPARE(m_fake.requestCount(), 0);
     }
 
@@ -192,21 +206,23 @@ private Q_SLOTS:
             reply.delayMs = 60'000;
             return reply;
         });
-        CancelToken cancel;
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
             ++ticks;
             if (m_fake.requestCount() > 0)
-                cancel.cancel();
+                m_control.stop();
         });
         ticker.start(20);
-        MessageBoxRecorder boxes;
-        QVERIFY_THROWS_EXCEPTION(JobStopped, request({QStringLiteral("k"), {}, path, {}}, cancel));
+        try {
+            request({QStringLiteral("k"), {}, path, {}});
+            QFAIL("a stopped exchange must be thrown");
+        } catch (const HttpError &error) {
+            QCOMPARE(error.kind(), HttpError::Kind::Cancelled);
+        }
         QVERIFY2(ticks > 0, "the calling thread kept handling its events");
-        QCOMPARE(boxes.count(), 0);
     }
 };
 
-QTEST_MAIN(OpenAIRequestTest)
+QTEST_GUILESS_MAIN(OpenAIRequestTest)
 #include "tst_openairequest.moc"

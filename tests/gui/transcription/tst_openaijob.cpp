@@ -50,10 +50,12 @@ private:
         });
     }
 
+    // Starts the job and waits until it has ended, its last box answered.
     void convert(const QString &file)
     {
         m_form->Edit7->setText(file);
         m_form->Translate1->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isJobRunning(), 120'000);
     }
 
     QStringList dataFolderEntries() const

@@ -1,14 +1,12 @@
+#include "jobs/jobcontrol.h"
 #include "media/tempconversion.h"
 #include "support/mediamaker.h"
-#include "support/gui/messageboxrecorder.h"
 #include "support/readonlyfolder.h"
 #include "support/scopedenvironment.h"
 #include "support/testfiles.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -16,7 +14,12 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <qcoro/qcorotask.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,37 @@ namespace {
 
 const QString closing = u"\n"_s + QString(34, u'*') + u"\n\n"_s;
 const QString success = u"Processing completed successfully."_s + closing;
+
+// A TCP port on 127.0.0.1 that counts who connects to it.
+class ListeningPort
+{
+public:
+    ListeningPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(m_socket, 8) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ListeningPort() { ::close(m_socket); }
+    ListeningPort(const ListeningPort &) = delete;
+    ListeningPort &operator=(const ListeningPort &) = delete;
+
+    int port() const { return m_port; }
+    bool wasContacted() const
+    {
+        pollfd waiting{m_socket, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
 
 } // namespace
 
@@ -35,17 +69,16 @@ private:
     QTemporaryDir m_media; // sources made once
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_dataFolder;
-    std::unique_ptr<QPlainTextEdit> m_log;
-    std::unique_ptr<RunControl> m_control;
+    std::unique_ptr<StringCommandLog> m_log;
+    std::unique_ptr<JobControl> m_control;
+    std::unique_ptr<JobControl::Scope> m_job;
     QStringList m_statuses;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
 
     QString media(const QString &name) const { return m_media.filePath(name); }
 
     ConversionSurface surface()
     {
-        return {m_log.get(), [this](const QString &text) { m_statuses << text; }, m_dataFolder,
-                m_control.get()};
+        return {m_log.get(), [this](const QString &text) { m_statuses << text; }, m_dataFolder};
     }
 
     QStringList dataEntries() const
@@ -54,19 +87,24 @@ private:
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
-    static QString convert(bool wav, const ConversionSurface &surface, const QString &source)
+    QCoro::Task<QString> start(bool wav, const QString &source)
     {
-        return wav ? ConvertToTempWAV(surface, source) : VideoToTempMP3(surface, source);
+        return wav ? ConvertToTempWAV(surface(), source, *m_control) : VideoToTempMP3(surface(), source, *m_control);
     }
 
-    // What a conversion that produced nothing leaves: the status of its kind, no box, no file.
+    // One conversion as the job of m_control, waited for here.
+    QString convert(bool wav, const QString &source) { return QCoro::waitFor(start(wav, source)); }
+    QString mp3(const QString &source) { return convert(false, source); }
+    QString wav(const QString &source) { return convert(true, source); }
+
+    QString logText() const { return m_log->text(); }
+
+    // What a conversion that produced nothing leaves: the status of its kind, no file.
     void verifyNothingMade(bool wav, const QString &source)
     {
         const QStringList expected{u"Converting "_s + QFileInfo(source).fileName() + u"..."_s};
         QCOMPARE(m_statuses, wav ? expected + QStringList{QString()} : expected);
-        QCOMPARE(m_boxes->count(), 0);
         QCOMPARE(dataEntries(), QStringList());
-        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
 private Q_SLOTS:
@@ -88,16 +126,15 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_dataFolder = m_dir->filePath(u"data folder"_s) + u'/';
         QVERIFY(QDir().mkpath(m_dataFolder));
-        m_log = std::make_unique<QPlainTextEdit>();
-        m_log->setPlainText(u"MemoCMD"_s);
-        m_control = std::make_unique<RunControl>();
+        m_log = std::make_unique<StringCommandLog>(u"MemoCMD"_s);
+        m_control = std::make_unique<JobControl>();
+        m_job = std::make_unique<JobControl::Scope>(*m_control);
         m_statuses.clear();
-        m_boxes = std::make_unique<MessageBoxRecorder>();
     }
 
     void cleanup()
     {
-        m_boxes.reset();
+        m_job.reset();
         m_control.reset();
         m_log.reset();
         m_dir.reset();
@@ -110,22 +147,17 @@ private Q_SLOTS:
         QTest::newRow("mkv") << "clip.mkv";
     }
 
-    // The window's event loop keeps running under a busy cursor, and the status stays for the caller.
+    // The event loop keeps running, and the status stays for the caller.
     void mp3FromVideo()
     {
         QFETCH(QString, source);
 
         int ticks = 0;
-        bool busyCursorSeen = false;
         QTimer ticker;
         ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            ++ticks;
-            if (const QCursor *cursor = QGuiApplication::overrideCursor())
-                busyCursorSeen = cursor->shape() == Qt::BusyCursor;
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start();
-        const QString result = VideoToTempMP3(surface(), media(source));
+        const QString result = mp3(media(source));
         ticker.stop();
 
         QCOMPARE(result, m_dataFolder + u"temp.mp3"_s);
@@ -138,10 +170,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_statuses, QStringList{u"Converting "_s + source + u"..."_s});
         QVERIFY(ticks > 0);
-        QVERIFY(busyCursorSeen);
-        QVERIFY(!QGuiApplication::overrideCursor());
-        QCOMPARE(m_boxes->count(), 0);
-        const QString log = m_log->toPlainText();
+        const QString log = logText();
         QVERIFY(log.startsWith(u"MemoCMD\nCommencing processing...\n"_s));
         QVERIFY2(log.endsWith(u'\n' + success), qPrintable(log));
         QCOMPARE(dataEntries(), QStringList{u"temp.mp3"_s});
@@ -159,7 +188,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
 
-        const QString result = ConvertToTempWAV(surface(), media(source));
+        const QString result = wav(media(source));
 
         QCOMPARE(result, m_dataFolder + u"temp.wav"_s);
         const MediaInfo info = ProbeMedia(result);
@@ -169,15 +198,14 @@ private Q_SLOTS:
         QCOMPARE(info.channels, 1);
         QVERIFY(!info.hasVideo);
         QCOMPARE(m_statuses, (QStringList{u"Converting "_s + source + u"..."_s, QString()}));
-        QCOMPARE(m_boxes->count(), 0);
-        QVERIFY(m_log->toPlainText().endsWith(u'\n' + success));
+        QVERIFY(logText().endsWith(u'\n' + success));
     }
 
     void oldTempFileReplaced()
     {
         QVERIFY(WriteFileBytes(m_dataFolder + u"temp.mp3"_s, "left over from a crash"));
 
-        const QString result = VideoToTempMP3(surface(), media(u"talk.mp4"_s));
+        const QString result = mp3(media(u"talk.mp4"_s));
         QCOMPARE(result, m_dataFolder + u"temp.mp3"_s);
         QCOMPARE(ProbeMedia(result).audioCodec, u"mp3"_s);
         QCOMPARE(dataEntries(), QStringList{u"temp.mp3"_s});
@@ -201,7 +229,7 @@ private Q_SLOTS:
             QVERIFY(WriteFileBytes(m_dataFolder + name + u"/keep"_s, {}));
         }
 
-        const QString result = ConvertToTempWAV(surface(), media(u"voice.mp3"_s));
+        const QString result = wav(media(u"voice.mp3"_s));
         QCOMPARE(result, m_dataFolder + expected);
         QCOMPARE(ProbeMedia(result).sampleRate, 16000);
         for (const QString &name : blocked)
@@ -214,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(media(u"voice.mp3"_s), source));
         const qint64 size = QFileInfo(source).size();
 
-        const QString result = VideoToTempMP3(surface(), source);
+        const QString result = mp3(source);
         QCOMPARE(result, m_dataFolder + u"temp (2).mp3"_s);
         QCOMPARE(QFileInfo(source).size(), size);
         QCOMPARE(ProbeMedia(source).audioCodec, u"mp3"_s);
@@ -235,9 +263,9 @@ private Q_SLOTS:
         QFETCH(bool, wav);
         QFETCH(QString, source);
 
-        QCOMPARE(convert(wav, surface(), media(source)), QString());
+        QCOMPARE(convert(wav, media(source)), QString());
         verifyNothingMade(wav, media(source));
-        QVERIFY(m_log->toPlainText().endsWith(u"Processing failed: the converter exited with status 1."_s +
+        QVERIFY(logText().endsWith(u"Processing failed: the converter exited with status 1."_s +
                                               closing));
     }
 
@@ -255,9 +283,9 @@ private Q_SLOTS:
         if (!readOnly.isReadOnly())
             QSKIP(qPrintable(readOnly.reason()));
 
-        QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
+        QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));
-        QVERIFY(!m_log->toPlainText().contains(u"Processing completed successfully."_s));
+        QVERIFY(!logText().contains(u"Processing completed successfully."_s));
     }
 
     void faultyTool_data()
@@ -287,9 +315,9 @@ private Q_SLOTS:
         QVERIFY(WriteExecutableFile(tools + u"/ffmpeg"_s, "#!/bin/sh\nfor last; do :; done\n" + script));
         ScopedEnvironment path("PATH", tools);
 
-        QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
+        QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));
-        QVERIFY2(m_log->toPlainText().endsWith(closingLine + closing), qPrintable(m_log->toPlainText()));
+        QVERIFY2(logText().endsWith(closingLine + closing), qPrintable(logText()));
     }
 
     void missingTool_data()
@@ -306,9 +334,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(empty));
         ScopedEnvironment path("PATH", empty);
 
-        QCOMPARE(convert(wav, surface(), media(u"talk.mp4"_s)), QString());
+        QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
         verifyNothingMade(wav, media(u"talk.mp4"_s));
-        const QString log = m_log->toPlainText();
+        const QString log = logText();
         QVERIFY2(log.contains(u"ffmpeg was found neither in "_s), qPrintable(log));
         QVERIFY(log.endsWith(u"Processing failed: the converter could not be started."_s + closing));
     }
@@ -330,7 +358,7 @@ private Q_SLOTS:
         const QString source = m_dir->filePath(name);
         QVERIFY(QFile::copy(media(u"talk.mp4"_s), source));
 
-        const QString result = VideoToTempMP3(surface(), source);
+        const QString result = mp3(source);
         QCOMPARE(result, m_dataFolder + u"temp.mp3"_s);
         QCOMPARE(ProbeMedia(result).audioCodec, u"mp3"_s);
         QCOMPARE(m_statuses, QStringList{u"Converting "_s + name + u"..."_s});
@@ -343,21 +371,21 @@ private Q_SLOTS:
         }
     }
 
-    void cancel_data()
+    void stop_data()
     {
         QTest::addColumn<bool>("wav");
-        QTest::addColumn<bool>("destroyControl");
+        QTest::addColumn<bool>("finishNow");
         QTest::newRow("mp3") << false << false;
         QTest::newRow("wav") << true << false;
-        QTest::newRow("window gone") << false << true;
+        QTest::newRow("finish now") << false << true;
     }
 
-    // A conversion of an endless source is stopped part way: the partial file goes, no box, and a
-    // second conversion is refused while the first runs.
-    void cancel()
+    // A conversion of an endless source is stopped part way: the partial file goes and the status
+    // is emptied. Finishing now has the conversion over before the call returns.
+    void stop()
     {
         QFETCH(bool, wav);
-        QFETCH(bool, destroyControl);
+        QFETCH(bool, finishNow);
 
         // The source never ends while the feeder runs: a pipe fed by a second converter.
         const QString source = m_dir->filePath(u"endless.wav"_s);
@@ -375,52 +403,76 @@ private Q_SLOTS:
 
         const QString target = m_dataFolder + (wav ? u"temp.wav"_s : u"temp.mp3"_s);
         bool partialSeen = false;
-        QString secondResult = u"not tried"_s;
-        qsizetype statusesDuringSecond = -1;
+        bool over = false;
+        bool overInsideFinishNow = false;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(20);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
-            if (secondResult == u"not tried"_s) {
-                const qsizetype before = m_statuses.size();
-                secondResult = ConvertToTempWAV(surface(), media(u"voice.mp3"_s));
-                statusesDuringSecond = m_statuses.size() - before;
-            }
             // Give up after a minute rather than hang; partialSeen then fails the test.
             partialSeen = QFileInfo(target).size() > 0;
-            if (partialSeen || ticks > 3000) {
-                ticker.stop();
-                if (destroyControl)
-                    m_control.reset();
-                else
-                    m_control->cancel();
+            if (!partialSeen && ticks <= 3000)
+                return;
+            ticker.stop();
+            if (finishNow) {
+                m_control->finishNow();
+                overInsideFinishNow = over;
+            } else {
+                m_control->stop();
             }
         });
         ticker.start();
-        const QString result = convert(wav, surface(), source);
+        const QString result = QCoro::waitFor([&]() -> QCoro::Task<QString> {
+            const QString made = co_await start(wav, source);
+            over = true;
+            co_return made;
+        }());
 
         QVERIFY(partialSeen);
         QCOMPARE(result, QString());
-        QCOMPARE(secondResult, QString());
-        QCOMPARE(statusesDuringSecond, 0);
+        QCOMPARE(overInsideFinishNow, finishNow);
         QCOMPARE(dataEntries(), QStringList());
-        QCOMPARE(m_boxes->count(), 0);
-        QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(m_log->toPlainText().endsWith(u"Processing failed: cancelled."_s + closing));
-        const QString converting = u"Converting endless.wav..."_s;
-        if (destroyControl) {
-            // The window is gone: its status is left alone.
-            QCOMPARE(m_statuses, QStringList{converting});
-        } else {
-            QCOMPARE(m_statuses, (QStringList{converting, QString()}));
-            QVERIFY(!m_control->isBusy());
-            // The control is free for the next conversion.
-            m_statuses.clear();
-            QCOMPARE(ConvertToTempWAV(surface(), media(u"voice.mp3"_s)), m_dataFolder + u"temp.wav"_s);
-        }
+        QVERIFY(logText().endsWith(u"Processing failed: cancelled."_s + closing));
+        QCOMPARE(m_statuses, (QStringList{u"Converting endless.wav..."_s, QString()}));
+    }
+
+    // A playlist disguised as a video names a network address: the converter opens nothing but
+    // local files, whatever build runs.
+    void onlyLocalFilesAreRead()
+    {
+        ListeningPort listener;
+        QVERIFY(listener.port() > 0);
+        const QString playlist = m_dir->filePath(u"holiday.mp4"_s);
+        QVERIFY(WriteFileBytes(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:" +
+                                             QByteArray::number(listener.port()) + "/segment.ts\n#EXT-X-ENDLIST\n"));
+
+        QCOMPARE(mp3(playlist), QString());
+        QVERIFY(!listener.wasContacted());
+        QVERIFY2(logText().contains(u"not on whitelist 'file'"_s), qPrintable(logText()));
+        QCOMPARE(dataEntries(), QStringList());
+    }
+
+    // The tool never takes over the caller's input: a stand-in records how it was called.
+    void toolReadsNoInput()
+    {
+        const QString tools = m_dir->filePath(u"tools"_s);
+        QVERIFY(QDir().mkpath(tools));
+        const QString recorded = m_dir->filePath(u"arguments"_s);
+        QVERIFY(WriteExecutableFile(tools + u"/ffmpeg"_s,
+                                    "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\" >> '" + recorded.toUtf8() + "'; done\n"));
+        ScopedEnvironment path("PATH", tools);
+
+        mp3(media(u"talk.mp4"_s));
+        QFile file(recorded);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList arguments = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype input = arguments.indexOf(u"-i"_s);
+        QVERIFY(arguments.contains(u"-nostdin"_s));
+        QVERIFY(input > 0);
+        QCOMPARE(arguments.mid(input - 2, 2), (QStringList{u"-protocol_whitelist"_s, u"file"_s}));
     }
 };
 
-QTEST_MAIN(TestTempConversion)
+QTEST_GUILESS_MAIN(TestTempConversion)
 #include "tst_tempconversion.moc"
