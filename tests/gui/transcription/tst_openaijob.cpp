@@ -1,6 +1,7 @@
 #include "app/appform.h"
 #include "support/httpsfake.h"
 #include "support/mediamaker.h"
+#include "support/scopedenvironment.h"
 #include "support/gui/messageboxrecorder.h"
 #include "support/testfiles.h"
 #include "support/gui/testwindow.h"
@@ -10,20 +11,49 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray TranscriptionPath = QByteArrayLiteral("/v1/audio/transcriptions");
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The processes whose parent is this one.
+QStringList childProcesses()
+{
+    QStringList children;
+    const QByteArray self = QByteArray::number(::getpid());
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile stat(it.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...; the name may hold blanks, so read after its closing parenthesis
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self)
+            children << it.fileName();
+    }
+    return children;
+}
 
 } // namespace
 
@@ -35,6 +65,7 @@ private:
     QTemporaryDir m_media;
     QString m_speech; // a short WAV
     QString m_video;  // a short MP4 with picture and sound
+    QString m_longVideo;
     HttpsFake m_fake;
     std::unique_ptr<QTemporaryDir> m_dataFolder;
     std::unique_ptr<QTemporaryDir> m_configFolder;
@@ -69,7 +100,8 @@ private Q_SLOTS:
         QApplication::setQuitOnLastWindowClosed(false);
         m_speech = MakeMedia(m_media.path(), QStringLiteral("speech.wav"), 1.0, false);
         m_video = MakeMedia(m_media.path(), QStringLiteral("talk.mp4"), 2.0, true);
-        QVERIFY(!m_speech.isEmpty() && !m_video.isEmpty());
+        m_longVideo = MakeMedia(m_media.path(), QStringLiteral("lecture.mp4"), 30.0, true);
+        QVERIFY(!m_speech.isEmpty() && !m_video.isEmpty() && !m_longVideo.isEmpty());
     }
 
     void init()
@@ -168,7 +200,19 @@ private Q_SLOTS:
     void videoIsReducedToMp3AndItsTemporaryFileRemoved()
     {
         answerWith("From the video.");
+        bool convertingSeen = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (m_form->statusText() != QStringLiteral("Converting talk.mp4..."))
+                return;
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            convertingSeen = cursor && cursor->shape() == Qt::BusyCursor && m_form->ToolButton6->isVisible() &&
+                             !m_form->Translate1->isEnabled();
+        });
+        watcher.start(0);
         convert(m_video);
+        watcher.stop();
+        QVERIFY(convertingSeen);
         QCOMPARE(m_boxes->count(), 0);
         const FakeRequest sent = m_fake.lastRequest();
         QCOMPARE(sent.parts[1].fileName, QByteArray("temp.mp3"));
@@ -326,6 +370,84 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
         QVERIFY(!m_form->isJobRunning());
         QCOMPARE(m_boxes->count(), 0);
+    }
+
+    void windowIsIdleAgainAfterAConvertedVideo_data()
+    {
+        QTest::addColumn<QByteArray>("converter"); // $last is the output file
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("firstBoxTitle");
+        QTest::newRow("No to the size question")
+            << QByteArray("/usr/bin/truncate -s 26214400 \"$last\"\n") << int(ResultNo) << "Confirmation";
+        QTest::newRow("conversion fails") << QByteArray("exit 1\n") << int(ResultOK) << "";
+    }
+
+    // Whichever way a job ends after its video was converted, the toolbar, the cursor and the
+    // temporary file are as they were before it.
+    void windowIsIdleAgainAfterAConvertedVideo()
+    {
+        QFETCH(QByteArray, converter);
+        QFETCH(int, answer);
+        QFETCH(QString, firstBoxTitle);
+        QTemporaryDir tools;
+        QVERIFY(WriteExecutableFile(tools.filePath(QStringLiteral("ffmpeg")),
+                                    "#!/bin/sh\nfor last; do :; done\n" + converter));
+        ScopedEnvironment path("PATH", tools.path());
+        answerWith("Never sent.");
+        m_boxes->setNextAnswer(answer);
+
+        convert(m_video);
+        QCOMPARE(m_boxes->count() > 0 ? m_boxes->shown().constFirst().title : QString(), firstBoxTitle);
+        QCOMPARE(m_fake.requestCount(), 0);
+        QVERIFY(m_form->ToolButton5->isVisible());
+        QVERIFY(!m_form->ToolButton6->isVisible());
+        QVERIFY(m_form->Translate1->isEnabled());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(dataFolderEntries().filter(QStringLiteral("temp")), QStringList());
+    }
+
+    void windowGoingAwayEndsTheJobAtOnce_data()
+    {
+        QTest::addColumn<bool>("duringConversion");
+        QTest::newRow("during the request") << false;
+        QTest::newRow("during the conversion") << true;
+    }
+
+    // As when the application quits: the window goes while its job waits. It goes at once and
+    // leaves no worker thread, no converter process and no temporary file behind.
+    void windowGoingAwayEndsTheJobAtOnce()
+    {
+        QFETCH(bool, duringConversion);
+        // The real converter, made to read its source no faster than it plays.
+        QTemporaryDir tools;
+        QVERIFY(WriteExecutableFile(tools.filePath(QStringLiteral("ffmpeg")),
+                                    "#!/bin/sh\nexec " + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).toUtf8() +
+                                        " -re \"$@\"\n"));
+        ScopedEnvironment path("PATH", tools.path());
+        answerWith("Never shown.", 60'000);
+        const int threadsBefore = threadCount();
+
+        m_form->Edit7->setText(duringConversion ? m_longVideo : m_speech);
+        m_form->Translate1->trigger();
+        if (duringConversion) {
+            // The converter has made its output file and is working on it.
+            QTRY_VERIFY(m_form->MemoCMD->toPlainText().contains(QStringLiteral("size=")));
+            QVERIFY(QFileInfo::exists(m_dataFolder->filePath(QStringLiteral("temp.mp3"))));
+            QCOMPARE(childProcesses().size(), 1);
+        } else {
+            QTRY_COMPARE(m_fake.requestCount(), 1);
+        }
+        QVERIFY(m_form->isJobRunning());
+
+        QElapsedTimer clock;
+        clock.start();
+        m_form.reset();
+        QVERIFY2(clock.elapsed() < 10'000, "the window waited for its job");
+        QCOMPARE(childProcesses(), QStringList());
+        QCOMPARE(threadCount(), threadsBefore);
+        QCOMPARE(dataFolderEntries().filter(QStringLiteral("temp")), QStringList());
+        QCOMPARE(m_boxes->count(), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 };
 
