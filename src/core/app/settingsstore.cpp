@@ -1,5 +1,6 @@
 #include "app/settingsstore.h"
 
+#include "app/settingkeys.h"
 #include "platform/secretstore.h"
 
 #include <QDir>
@@ -21,24 +22,13 @@ const QString SecretStoreFailure = QStringLiteral("Unable to write to the system
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+bool isSecret(const QString &key)
+{
+    const SettingKey *setting = FindSetting(key);
+    return setting && setting->secret;
+}
+
 } // namespace
-
-const QStringList &RememberedKeys()
-{
-    static const QStringList keys{
-        QStringLiteral("KeyIBM"),      QStringLiteral("KeyAzure"),          QStringLiteral("KeyOpenAI"),
-        QStringLiteral("KeyDeepgram"), QStringLiteral("TemperatureOpenAI"), QStringLiteral("URL"),
-        QStringLiteral("Region"),      QStringLiteral("FromIBM"),           QStringLiteral("FromAzure"),
-    };
-    return keys;
-}
-
-bool IsApiKey(const QString &key)
-{
-    static const QStringList apiKeys{QStringLiteral("KeyIBM"), QStringLiteral("KeyAzure"),
-                                     QStringLiteral("KeyOpenAI"), QStringLiteral("KeyDeepgram")};
-    return apiKeys.contains(key, Qt::CaseInsensitive);
-}
 
 SettingsStore::SettingsStore(const QString &dataFolder, const QString &serviceName, QObject *parent)
     : QObject(parent), m_file(QDir(dataFolder).filePath(QStringLiteral("settings.ini")))
@@ -67,18 +57,19 @@ QList<std::pair<QString, QString>> SettingsStore::load()
     QHash<QString, QString> secrets;
     if (m_secrets) {
         QStringList wanted;
-        for (const QString &key : RememberedKeys()) {
-            if (IsApiKey(key) && !isInFile(key))
-                wanted.append(key);
+        for (const SettingKey &setting : RememberedSettings()) {
+            if (setting.secret && !isInFile(setting.name))
+                wanted.append(setting.name);
         }
         secrets = m_secrets->read(wanted, ReadTimeout);
     }
 
     QList<std::pair<QString, QString>> values;
-    for (const QString &key : RememberedKeys()) {
+    for (const SettingKey &setting : RememberedSettings()) {
+        const QString &key = setting.name;
         if (isInFile(key)) {
             const QString value = m_file.readString(SettingsSection, key);
-            if (IsApiKey(key) && m_secrets)
+            if (setting.secret && m_secrets)
                 moveToSecretStore(key, value);
             values.append({key, value});
         } else if (secrets.contains(key)) {
@@ -86,10 +77,10 @@ QList<std::pair<QString, QString>> SettingsStore::load()
         }
     }
 
-    const bool keysInFile =
-        std::any_of(RememberedKeys().cbegin(), RememberedKeys().cend(), [this](const QString &key) {
-            return IsApiKey(key) && m_file.hasKey(SettingsSection, key);
-        });
+    const bool keysInFile = std::any_of(RememberedSettings().cbegin(), RememberedSettings().cend(),
+                                        [this](const SettingKey &setting) {
+                                            return setting.secret && m_file.hasKey(SettingsSection, setting.name);
+                                        });
     if (keysInFile)
         restrictToOwner(); // a failure here shows again on the next key written
     return values;
@@ -108,7 +99,7 @@ void SettingsStore::moveToSecretStore(const QString &key, const QString &value)
 
 void SettingsStore::write(const QString &key, const QString &value)
 {
-    if (IsApiKey(key)) {
+    if (isSecret(key)) {
         if (m_secrets) {
             m_secrets->write(key, value);
             return;

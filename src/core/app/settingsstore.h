@@ -12,12 +12,6 @@ class SecretStore;
 // The section of "settings.ini" that holds every remembered value.
 inline const QString SettingsSection = QStringLiteral("Settings");
 
-// The remembered keys in the order they are loaded.
-const QStringList &RememberedKeys();
-
-// True for the keys that hold an API key.
-bool IsApiKey(const QString &key);
-
 // The remembered values of the main window: "settings.ini" in the data folder, with
 // the API keys in the system's secret store when there is one.
 //
@@ -37,11 +31,11 @@ public:
     QString filePath() const { return m_file.path(); }
     bool keepsKeysInSecretStore() const;
 
-    // The remembered keys that have a value, in load order, each with its value. Keys
-    // that are absent are left out. Never writes, except to move plain-text keys.
+    // The remembered keys (RememberedSettings()) that have a value, in load order, each with
+    // its value. Keys that are absent are left out. Never writes, except to move plain-text keys.
     QList<std::pair<QString, QString>> load();
 
-    // Stores one value at once. An API key with a secret store goes there in the
+    // Stores one value at once. A secret key with a secret store goes there in the
     // background (see flush()). Throws IniWriteError when the file refuses the write.
     void write(const QString &key, const QString &value);
 

@@ -94,7 +94,6 @@ QList<CloudTabDescription> cloudTabDescriptions()
          .keyBoxName = text("Edit2"),
          .secondLabel = text("API URL:"),
          .secondBoxName = text("Edit1"),
-         .secondBoxDefault = Endpoints::IbmDefaultUrl,
          .resultBoxName = text("MemoIBM")},
         {.pageName = text("TabSheet4"),
          .serviceName = text("Microsoft Azure"),
@@ -112,7 +111,6 @@ QList<CloudTabDescription> cloudTabDescriptions()
          .keyBoxName = text("Edit6"),
          .secondLabel = text("API Region:"),
          .secondBoxName = text("Edit5"),
-         .secondBoxDefault = text("eastus"),
          .resultBoxName = text("MemoAzure")},
         {.pageName = text("TabSheet6"),
          .serviceName = text("OpenAI Whisper"),
@@ -130,7 +128,6 @@ QList<CloudTabDescription> cloudTabDescriptions()
          .keyBoxName = text("Edit9"),
          .secondLabel = text("API Temperature:"),
          .secondBoxName = text("Edit8"),
-         .secondBoxDefault = text("0.1"),
          .resultBoxName = text("MemoOpenAI")},
         {.pageName = text("TabSheet7"),
          .serviceName = text("Deepgram"),
@@ -148,7 +145,6 @@ QList<CloudTabDescription> cloudTabDescriptions()
          .keyBoxName = text("Edit12"),
          .secondLabel = {}, // the only tab with no second box
          .secondBoxName = {},
-         .secondBoxDefault = {},
          .resultBoxName = text("MemoDeepgram")},
     };
 }

@@ -22,6 +22,7 @@ class QToolButton;
 class FileDialog;
 class JobControl;
 class SettingsStore;
+struct SettingKey;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -176,6 +177,10 @@ private:
     // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
     void loadSettings();
     void bindSettings();
+    QWidget *settingControl(const SettingKey &setting) const;
+    void showSetting(const SettingKey &setting, const QString &value);
+    // Writes the value of the remembered control with that objectName.
+    void storeSetting(const QString &control);
     // Stores what is still pending (the key boxes' last values) before the window goes.
     void flushSettings();
 

@@ -134,7 +134,7 @@ QWidget *buildSettingsPanel(const CloudTabDescription &d, CloudTab &tab)
     grid->addWidget(tab.keyBox, 1, 1, 1, 2);
 
     if (!d.secondLabel.isEmpty()) {
-        tab.secondBox = new QLineEdit(d.secondBoxDefault);
+        tab.secondBox = new QLineEdit;
         tab.secondBox->setObjectName(d.secondBoxName);
         grid->addWidget(labelFor(d.secondLabel, tab.secondBox), 2, 0);
         grid->addWidget(tab.secondBox, 2, 1, 1, 2);

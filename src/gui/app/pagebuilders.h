@@ -33,7 +33,6 @@ struct CloudTabDescription
     QString keyBoxName;
     QString secondLabel; // empty when the tab has no second box
     QString secondBoxName;
-    QString secondBoxDefault;
     QString resultBoxName;
 };
 

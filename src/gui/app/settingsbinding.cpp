@@ -1,19 +1,16 @@
 #include "app/appform.h"
-#include "dialogs/errorhandler.h"
+#include "app/settingkeys.h"
 #include "app/settingsstore.h"
+#include "dialogs/errorhandler.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-// The remembered controls and "settings.ini". The store itself lives in settingsstore.cpp;
-// here the controls are filled from it and write back on every change.
+// The remembered controls and "settings.ini". Which key each control holds, whether it is
+// secret and what it shows by default is the table RememberedSettings(); the store itself
+// lives in settingsstore.cpp. Here the controls are filled from it and write back on change.
 
 namespace {
-
-void writeSetting(SettingsStore *store, const QString &key, const QString &value)
-{
-    RunGuarded([&] { store->write(key, value); });
-}
 
 // The first item whose text is exactly the value (same case) is chosen; otherwise
 // the list keeps its choice.
@@ -29,6 +26,22 @@ void chooseItem(QComboBox *list, const QString &value)
 
 } // namespace
 
+QWidget *TAppForm::settingControl(const SettingKey &setting) const
+{
+    auto *control = findChild<QWidget *>(setting.control);
+    Q_ASSERT_X(control, "settings", "a remembered value without its control");
+    return control;
+}
+
+void TAppForm::showSetting(const SettingKey &setting, const QString &value)
+{
+    QWidget *control = settingControl(setting);
+    if (auto *box = qobject_cast<QLineEdit *>(control))
+        box->setText(value); // an empty value empties the box too
+    else if (auto *list = qobject_cast<QComboBox *>(control))
+        chooseItem(list, value);
+}
+
 void TAppForm::loadSettings()
 {
     auto *store = new SettingsStore(identity().dataFolder, ApplicationTitle, this);
@@ -37,37 +50,27 @@ void TAppForm::loadSettings()
     connect(store, &SettingsStore::writeFailed, this,
             [](const QString &message) { ShowGeneralError(message); });
 
-    const QHash<QString, QLineEdit *> boxes{
-        {QStringLiteral("KeyIBM"), Edit2},
-        {QStringLiteral("KeyAzure"), Edit6},
-        {QStringLiteral("KeyOpenAI"), Edit9},
-        {QStringLiteral("KeyDeepgram"), Edit12},
-        {QStringLiteral("TemperatureOpenAI"), Edit8},
-        {QStringLiteral("URL"), Edit1},
-        {QStringLiteral("Region"), Edit5},
-    };
-    const QHash<QString, QComboBox *> lists{{QStringLiteral("FromIBM"), ComboBox1},
-                                            {QStringLiteral("FromAzure"), ComboBox2}};
+    for (const SettingKey &setting : RememberedSettings())
+        showSetting(setting, setting.defaultValue);
     for (const auto &[key, value] : store->load()) {
-        if (QLineEdit *box = boxes.value(key))
-            box->setText(value); // an empty value empties the box too
-        else if (QComboBox *list = lists.value(key))
-            chooseItem(list, value);
+        if (const SettingKey *setting = FindSetting(key))
+            showSetting(*setting, value);
     }
 }
 
 void TAppForm::bindSettings()
 {
-    // Connected after loading, so filling the controls writes nothing back.
-    connect(Edit1, &QLineEdit::textChanged, this, &TAppForm::Edit1Change);
-    connect(Edit2, &QLineEdit::textChanged, this, &TAppForm::Edit2Change);
-    connect(Edit5, &QLineEdit::textChanged, this, &TAppForm::Edit5Change);
-    connect(Edit6, &QLineEdit::textChanged, this, &TAppForm::Edit6Change);
-    connect(Edit8, &QLineEdit::textChanged, this, &TAppForm::Edit8Change);
-    connect(Edit9, &QLineEdit::textChanged, this, &TAppForm::Edit9Change);
-    connect(Edit12, &QLineEdit::textChanged, this, &TAppForm::Edit12Change);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TAppForm::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TAppForm::ComboBox2Change);
+    // Connected after loading, so filling the controls writes nothing back. Each control runs
+    // its own change handler, <control>Change.
+    for (const SettingKey &setting : RememberedSettings()) {
+        QWidget *control = settingControl(setting);
+        const QByteArray handler = setting.control.toLatin1() + "Change";
+        const auto changed = [this, handler] { QMetaObject::invokeMethod(this, handler.constData()); };
+        if (auto *box = qobject_cast<QLineEdit *>(control))
+            connect(box, &QLineEdit::textChanged, this, changed);
+        else if (auto *list = qobject_cast<QComboBox *>(control))
+            connect(list, &QComboBox::currentIndexChanged, this, changed);
+    }
 }
 
 void TAppForm::flushSettings()
@@ -75,47 +78,60 @@ void TAppForm::flushSettings()
     m_settingsStore->flush();
 }
 
+void TAppForm::storeSetting(const QString &control)
+{
+    for (const SettingKey &setting : RememberedSettings()) {
+        if (setting.control != control)
+            continue;
+        QWidget *widget = settingControl(setting);
+        const auto *list = qobject_cast<QComboBox *>(widget);
+        const QString value = list ? list->currentText() : qobject_cast<QLineEdit *>(widget)->text();
+        RunGuarded([&] { m_settingsStore->write(setting.name, value); });
+        return;
+    }
+}
+
 void TAppForm::Edit1Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("URL"), Edit1->text());
+    storeSetting(QStringLiteral("Edit1"));
 }
 
 void TAppForm::Edit2Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("KeyIBM"), Edit2->text());
+    storeSetting(QStringLiteral("Edit2"));
 }
 
 void TAppForm::Edit5Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("Region"), Edit5->text());
+    storeSetting(QStringLiteral("Edit5"));
 }
 
 void TAppForm::Edit6Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("KeyAzure"), Edit6->text());
+    storeSetting(QStringLiteral("Edit6"));
 }
 
 void TAppForm::Edit8Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("TemperatureOpenAI"), Edit8->text());
+    storeSetting(QStringLiteral("Edit8"));
 }
 
 void TAppForm::Edit9Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("KeyOpenAI"), Edit9->text());
+    storeSetting(QStringLiteral("Edit9"));
 }
 
 void TAppForm::Edit12Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("KeyDeepgram"), Edit12->text());
+    storeSetting(QStringLiteral("Edit12"));
 }
 
 void TAppForm::ComboBox1Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("FromIBM"), ComboBox1->currentText());
+    storeSetting(QStringLiteral("ComboBox1"));
 }
 
 void TAppForm::ComboBox2Change()
 {
-    writeSetting(m_settingsStore, QStringLiteral("FromAzure"), ComboBox2->currentText());
+    storeSetting(QStringLiteral("ComboBox2"));
 }

@@ -1,4 +1,5 @@
 #include "app/appform.h"
+#include "app/settingkeys.h"
 #include "app/settingsstore.h"
 #include "platform/inifile.h"
 #include "support/gui/messageboxrecorder.h"
@@ -210,7 +211,7 @@ private Q_SLOTS:
 
         restart(); // closed right after the last keystroke
         QCOMPARE(box(control)->text(), typed);
-        const bool keptOutOfFile = IsApiKey(key) && keysInSecretStore();
+        const bool keptOutOfFile = FindSetting(key)->secret && keysInSecretStore();
         QCOMPARE(ini().hasKey(SettingsSection, key), !keptOutOfFile);
         if (!keptOutOfFile)
             QCOMPARE(ini().readString(SettingsSection, key), typed);
