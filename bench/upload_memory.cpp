@@ -9,16 +9,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -130,7 +128,8 @@ int main(int argc, char *argv[])
                               HttpFormPart::file(QByteArrayLiteral("file"), path)});
         const long before = peakKibibytes();
         const HttpResponse response = client.send(request);
-        std::printf("%10s %16ld %16ld   (status %d)\n", qPrintable(size), before, peakKibibytes(), response.status);
+        std::printf("%10s %16ld %16ld   (status %d)\n", qPrintable(size), before, peakKibibytes(),
+                    response.status);
         QFile::remove(path);
     }
     return 0;

@@ -1,6 +1,6 @@
 #include "app/appform.h"
-#include "dialogs/errorhandler.h"
 #include "app/icons.h"
+#include "dialogs/errorhandler.h"
 
 #include <QApplication>
 

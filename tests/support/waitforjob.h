@@ -1,15 +1,13 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 // Waits here, in a local event loop, until the job's task has ended; gives its result or
 // rethrows what it threw (QCoro::waitFor alone would wait for ever after a throw).
-template <typename T>
-T WaitForJob(QCoro::Task<T> task)
+template <typename T> T WaitForJob(QCoro::Task<T> task)
 {
     std::exception_ptr failure;
     std::optional<T> result;

@@ -39,7 +39,8 @@ QString ChooseDataFolder(const QString &executableFolder, const QString &userCon
     if (IsFolderWritable(executableFolder))
         return withTrailingSlash(executableFolder);
 
-    const QString perUser = withTrailingSlash(userConfigFolder) + companyName + QLatin1Char('/') + productName;
+    const QString perUser =
+        withTrailingSlash(userConfigFolder) + companyName + QLatin1Char('/') + productName;
     // A failure shows up later, when the settings are written.
     QDir().mkpath(perUser);
     return perUser + QLatin1Char('/');

@@ -14,7 +14,8 @@ const QList<SettingKey> &RememberedSettings()
         {QStringLiteral("URL"), QStringLiteral("Edit1"), false, Endpoints::IbmDefaultUrl},
         {QStringLiteral("Region"), QStringLiteral("Edit5"), false, QStringLiteral("eastus")},
         {QStringLiteral("FromIBM"), QStringLiteral("ComboBox1"), false, IbmModelNames().at(IbmDefaultIndex)},
-        {QStringLiteral("FromAzure"), QStringLiteral("ComboBox2"), false, AzureLocaleNames().at(AzureDefaultIndex)},
+        {QStringLiteral("FromAzure"), QStringLiteral("ComboBox2"), false,
+         AzureLocaleNames().at(AzureDefaultIndex)},
     };
     return keys;
 }

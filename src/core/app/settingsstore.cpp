@@ -77,10 +77,10 @@ QList<std::pair<QString, QString>> SettingsStore::load()
         }
     }
 
-    const bool keysInFile = std::any_of(RememberedSettings().cbegin(), RememberedSettings().cend(),
-                                        [this](const SettingKey &setting) {
-                                            return setting.secret && m_file.hasKey(SettingsSection, setting.name);
-                                        });
+    const bool keysInFile = std::any_of(
+        RememberedSettings().cbegin(), RememberedSettings().cend(), [this](const SettingKey &setting) {
+            return setting.secret && m_file.hasKey(SettingsSection, setting.name);
+        });
     if (keysInFile)
         restrictToOwner(); // a failure here shows again on the next key written
     return values;

@@ -3,7 +3,6 @@
 #include "platform/httpclient.h"
 
 #include <QObject>
-
 #include <coroutine>
 #include <functional>
 #include <memory>

@@ -15,8 +15,7 @@
 // The job resumes on the control's thread with the work's result, or with what it threw. The
 // work must end by itself; give it the control's cancel token so that Stop ends it promptly.
 // Keep it in a named variable of the job: it can be neither copied nor moved.
-template <typename Result>
-class OffThread
+template <typename Result> class OffThread
 {
 public:
     OffThread(JobControl &control, std::function<Result()> work)

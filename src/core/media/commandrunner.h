@@ -1,12 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 // How one run of the converter ended.
 enum class RunEnd

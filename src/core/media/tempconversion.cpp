@@ -31,9 +31,9 @@ struct TempConversion
 // disguised as a video may list network addresses), and never waits on standard input.
 QStringList converterArguments(const QString &source, const TempConversion &kind, const QString &target)
 {
-    QStringList arguments{QStringLiteral("-nostdin"),           QStringLiteral("-y"),
-                          QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
-                          QStringLiteral("-i"),                  QFileInfo(source).absoluteFilePath()};
+    QStringList arguments{
+        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-protocol_whitelist"),
+        QStringLiteral("file"),     QStringLiteral("-i"), QFileInfo(source).absoluteFilePath()};
     arguments += kind.outputOptions;
     arguments << target;
     return arguments;
@@ -92,7 +92,8 @@ QCoro::Task<QString> VideoToTempMP3(ConversionSurface surface, QString VideoFile
                          control);
 }
 
-QCoro::Task<QString> ConvertToTempWAV(ConversionSurface surface, QString AudioOrVideoFile, JobControl &control)
+QCoro::Task<QString> ConvertToTempWAV(ConversionSurface surface, QString AudioOrVideoFile,
+                                      JobControl &control)
 {
     return convertToTemp(std::move(surface), std::move(AudioOrVideoFile),
                          {QStringLiteral("temp.wav"),

@@ -3,7 +3,6 @@
 #include "media/commandrunner.h"
 
 #include <QString>
-
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -29,4 +28,5 @@ struct ConversionSurface
 QCoro::Task<QString> VideoToTempMP3(ConversionSurface surface, QString VideoFile, JobControl &control);
 
 // Makes the 16-bit PCM, mono, 16 kHz WAV the Azure service accepts; empties the status at the end.
-QCoro::Task<QString> ConvertToTempWAV(ConversionSurface surface, QString AudioOrVideoFile, JobControl &control);
+QCoro::Task<QString> ConvertToTempWAV(ConversionSurface surface, QString AudioOrVideoFile,
+                                      JobControl &control);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 
 #ifdef Q_OS_UNIX

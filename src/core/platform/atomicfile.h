@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
-
 #include <optional>
 
 // Replaces the file at `path` with `bytes` so that it is never seen half-written: a new file

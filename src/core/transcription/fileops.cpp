@@ -1,7 +1,6 @@
 #include "transcription/fileops.h"
 
 #include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 #include <utility>

@@ -22,15 +22,18 @@ HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input)
 {
     HttpRequest request;
     request.method = QByteArrayLiteral("POST");
-    request.url = QStringLiteral("https://") + Endpoints::OpenAIHost + QStringLiteral("/v1/audio/transcriptions");
-    request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + input.key.toUtf8()});
+    request.url =
+        QStringLiteral("https://") + Endpoints::OpenAIHost + QStringLiteral("/v1/audio/transcriptions");
+    request.headers.append(
+        {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + input.key.toUtf8()});
     request.carriesKey = true;
     request.connectTimeoutMs = 10'000;
     request.responseTimeoutMs = 600'000;
 
     QList<HttpFormPart> parts;
     parts.append(HttpFormPart::field(QByteArrayLiteral("model"), QByteArrayLiteral("whisper-1")));
-    parts.append(HttpFormPart::file(QByteArrayLiteral("file"), input.path, MimeTypeForFile(input.path).toLatin1(),
+    parts.append(HttpFormPart::file(QByteArrayLiteral("file"), input.path,
+                                    MimeTypeForFile(input.path).toLatin1(),
                                     QFileInfo(input.path).fileName()));
     if (!input.language.isEmpty())
         parts.append(HttpFormPart::field(QByteArrayLiteral("language"), input.language.toUtf8()));
@@ -54,8 +57,9 @@ TranscriptionOutcome ReadOpenAIAnswer(const HttpResponse &response)
     return Transcript{text.toString()};
 }
 
-QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
-                                                          JobControl &control, HttpProgressCallback progress)
+QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client,
+                                                          OpenAITranscriptionInput input, JobControl &control,
+                                                          HttpProgressCallback progress)
 {
     return ExchangeWithService(std::move(client), BuildOpenAIRequest(input), control, std::move(progress),
                                ReadOpenAIAnswer);

@@ -4,7 +4,6 @@
 #include "transcription/outcome.h"
 
 #include <QString>
-
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -32,5 +31,6 @@ HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input);
 TranscriptionOutcome ReadOpenAIAnswer(const HttpResponse &response);
 
 // Uploads the file and reads the answer, as ExchangeWithService does.
-QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
-                                                          JobControl &control, HttpProgressCallback progress = {});
+QCoro::Task<TranscriptionOutcome> SendOpenAITranscription(HttpClient::Options client,
+                                                          OpenAITranscriptionInput input, JobControl &control,
+                                                          HttpProgressCallback progress = {});

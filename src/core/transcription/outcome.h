@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
 // How one service's answer reads, before any window decides what to show of it.

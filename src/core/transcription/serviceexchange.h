@@ -16,6 +16,7 @@ QCoro::Task<HttpResponse> SendOffThread(HttpClient::Options client, HttpRequest 
 // Sends one request and reads its answer with `read`. A failed exchange becomes RequestFailed,
 // except a Stop (HttpError::Kind::Cancelled) and a body file that cannot be opened
 // (HttpError::Kind::File), which are thrown to the job.
-QCoro::Task<TranscriptionOutcome> ExchangeWithService(HttpClient::Options client, HttpRequest request,
-                                                      JobControl &control, HttpProgressCallback progress,
-                                                      std::function<TranscriptionOutcome(const HttpResponse &)> read);
+QCoro::Task<TranscriptionOutcome>
+ExchangeWithService(HttpClient::Options client, HttpRequest request, JobControl &control,
+                    HttpProgressCallback progress,
+                    std::function<TranscriptionOutcome(const HttpResponse &)> read);

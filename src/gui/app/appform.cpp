@@ -3,8 +3,8 @@
 #include "app/endpoints.h"
 #include "app/icons.h"
 #include "app/languagelists.h"
-#include "jobs/jobcontrol.h"
 #include "dialogs/webpage.h"
+#include "jobs/jobcontrol.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -229,8 +229,9 @@ void TAppForm::buildMenus()
 
     QMenu *options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("Options1"));
-    ConvertVideotoAudioBeforeUploading1 = makeAction(this, QStringLiteral("ConvertVideotoAudioBeforeUploading1"),
-                                                     QStringLiteral("Convert Video to Audio Before Uploading"));
+    ConvertVideotoAudioBeforeUploading1 =
+        makeAction(this, QStringLiteral("ConvertVideotoAudioBeforeUploading1"),
+                   QStringLiteral("Convert Video to Audio Before Uploading"));
     ConvertVideotoAudioBeforeUploading1->setCheckable(true);
     ConvertVideotoAudioBeforeUploading1->setChecked(true);
     options->addAction(ConvertVideotoAudioBeforeUploading1);
@@ -312,8 +313,8 @@ QTabWidget *TAppForm::buildPages()
     const QList<CloudTabDescription> descriptions = cloudTabDescriptions();
     const QString captions[] = {QStringLiteral("IBM Cloud API"), QStringLiteral("Microsoft Azure API"),
                                 QStringLiteral("OpenAI API"), QStringLiteral("Deepgram API")};
-    const QString icons[] = {QStringLiteral("tab-ibm"), QStringLiteral("tab-azure"), QStringLiteral("tab-openai"),
-                             QStringLiteral("tab-deepgram")};
+    const QString icons[] = {QStringLiteral("tab-ibm"), QStringLiteral("tab-azure"),
+                             QStringLiteral("tab-openai"), QStringLiteral("tab-deepgram")};
     for (int page = 0; page < 4; ++page) {
         m_cloudTabs[page] = BuildCloudTab(descriptions[page]);
         PageControl2->addTab(m_cloudTabs[page].page, AppIcon(icons[page]), captions[page]);
@@ -403,11 +404,13 @@ void TAppForm::buildStatusBar()
 void TAppForm::bindCommands()
 {
     const std::pair<QToolButton *, QAction *> toolbar[] = {
-        {ToolButton1, Load1}, {ToolButton2, Save1}, {ToolButton3, Settings1},
+        {ToolButton1, Load1},   {ToolButton2, Save1},      {ToolButton3, Settings1},
         {ToolButton4, Record1}, {ToolButton5, Translate1},
     };
-    for (const auto &[button, command] : toolbar)
-        connect(button, &QToolButton::clicked, this, [command] { runMenuCommand(command); });
+    for (const auto &[button, command] : toolbar) {
+        QAction *const runs = command; // a lambda may not capture a structured binding in C++20
+        connect(button, &QToolButton::clicked, this, [runs] { runMenuCommand(runs); });
+    }
 
     for (const CloudTab &tab : m_cloudTabs) {
         connect(tab.loadButton, &QPushButton::clicked, this, [this] { runMenuCommand(Load1); });

@@ -5,7 +5,6 @@
 #include "platform/httpclient.h"
 
 #include <QMainWindow>
-
 #include <array>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -32,7 +31,8 @@ class TAppForm : public QMainWindow
 
 public:
     // Throws VersionInfoError when the executable has no version block.
-    explicit TAppForm(const AppLocations &locations = AppLocations::forThisProcess(), QWidget *parent = nullptr);
+    explicit TAppForm(const AppLocations &locations = AppLocations::forThisProcess(),
+                      QWidget *parent = nullptr);
     ~TAppForm() override;
 
     const AppIdentity &identity() const { return m_identity; }
@@ -41,7 +41,14 @@ public:
     void setStatusText(const QString &text);
     QString statusText() const;
 
-    enum Page { PageIBM = 0, PageAzure = 1, PageOpenAI = 2, PageDeepgram = 3, PageDictation = 4 };
+    enum Page
+    {
+        PageIBM = 0,
+        PageAzure = 1,
+        PageOpenAI = 2,
+        PageDeepgram = 3,
+        PageDictation = 4
+    };
     int activePage() const;
     // The cloud tab of a page 0-3; nullptr for the dictation page.
     const CloudTab *cloudTab(int page) const;
@@ -159,7 +166,11 @@ private:
     // jobframe.cpp: the steps every engine shares. A job may use `this` after a wait: the window
     // ends its job (JobControl::finishNow) before it closes or goes away.
     class JobRun;
-    enum class TranscriptTrim { None, BlanksAtBothEnds };
+    enum class TranscriptTrim
+    {
+        None,
+        BlanksAtBothEnds
+    };
     bool checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message);
     // The file checked, converted when the options ask for it, and checked readable: the path to
     // upload, or an empty text when the job must end.

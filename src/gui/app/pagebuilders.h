@@ -56,7 +56,7 @@ CloudTab BuildCloudTab(const CloudTabDescription &description);
 struct DictationPage
 {
     QWidget *page = nullptr;
-    QWidget *picturePanel = nullptr; // Panel6
+    QWidget *picturePanel = nullptr;   // Panel6
     QWidget *dictationPanel = nullptr; // Panel9
     QPlainTextEdit *dictationBox = nullptr;
     QListWidget *hypotheses = nullptr;

@@ -1,6 +1,6 @@
 #include "app/appform.h"
-#include "dialogs/errorhandler.h"
 #include "app/textfile.h"
+#include "dialogs/errorhandler.h"
 #include "dialogs/filedialogs.h"
 
 #include <QAction>

@@ -1,8 +1,7 @@
 #include "dialogs/errorhandler.h"
 
-#include "dialogs/messagedialog.h"
-
 #include "app/identity.h"
+#include "dialogs/messagedialog.h"
 
 void ShowGeneralError(const QString &message)
 {

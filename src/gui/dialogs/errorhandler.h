@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <utility>
 
@@ -11,8 +10,7 @@ void ShowGeneralError(const QString &message);
 
 // Runs a user command and reports whatever it throws through ShowGeneralError,
 // so no exception ever unwinds through Qt's event loop.
-template <typename Command>
-void RunGuarded(Command &&command)
+template <typename Command> void RunGuarded(Command &&command)
 {
     try {
         std::forward<Command>(command)();

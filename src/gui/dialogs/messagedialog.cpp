@@ -3,16 +3,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::array creationOrder{DialogButton::Yes,     DialogButton::No,      DialogButton::OK,
-                                   DialogButton::Cancel,  DialogButton::Abort,   DialogButton::Retry,
-                                   DialogButton::Ignore,  DialogButton::All,     DialogButton::NoToAll,
-                                   DialogButton::YesToAll, DialogButton::Help,   DialogButton::Close};
+constexpr std::array creationOrder{DialogButton::Yes,      DialogButton::No,    DialogButton::OK,
+                                   DialogButton::Cancel,   DialogButton::Abort, DialogButton::Retry,
+                                   DialogButton::Ignore,   DialogButton::All,   DialogButton::NoToAll,
+                                   DialogButton::YesToAll, DialogButton::Help,  DialogButton::Close};
 
 MessageDialogAnswerer &answerer()
 {
@@ -25,16 +24,21 @@ QMessageBox::ButtonRole roleOf(DialogButton button)
     switch (button) {
     case DialogButton::Yes:
     case DialogButton::All:
-    case DialogButton::YesToAll: return QMessageBox::YesRole;
+    case DialogButton::YesToAll:
+        return QMessageBox::YesRole;
     case DialogButton::No:
-    case DialogButton::NoToAll: return QMessageBox::NoRole;
+    case DialogButton::NoToAll:
+        return QMessageBox::NoRole;
     case DialogButton::OK:
     case DialogButton::Retry:
-    case DialogButton::Ignore: return QMessageBox::AcceptRole;
+    case DialogButton::Ignore:
+        return QMessageBox::AcceptRole;
     case DialogButton::Cancel:
     case DialogButton::Abort:
-    case DialogButton::Close: return QMessageBox::RejectRole;
-    case DialogButton::Help: return QMessageBox::HelpRole;
+    case DialogButton::Close:
+        return QMessageBox::RejectRole;
+    case DialogButton::Help:
+        return QMessageBox::HelpRole;
     }
     return QMessageBox::InvalidRole;
 }
@@ -42,18 +46,30 @@ QMessageBox::ButtonRole roleOf(DialogButton button)
 QString standardCaption(DialogButton button)
 {
     switch (button) {
-    case DialogButton::Yes: return QStringLiteral("&Yes");
-    case DialogButton::No: return QStringLiteral("&No");
-    case DialogButton::OK: return QStringLiteral("OK");
-    case DialogButton::Cancel: return QStringLiteral("Cancel");
-    case DialogButton::Abort: return QStringLiteral("&Abort");
-    case DialogButton::Retry: return QStringLiteral("&Retry");
-    case DialogButton::Ignore: return QStringLiteral("&Ignore");
-    case DialogButton::All: return QStringLiteral("&All");
-    case DialogButton::NoToAll: return QStringLiteral("N&o to All");
-    case DialogButton::YesToAll: return QStringLiteral("Yes to &All");
-    case DialogButton::Help: return QStringLiteral("&Help");
-    case DialogButton::Close: return QStringLiteral("&Close");
+    case DialogButton::Yes:
+        return QStringLiteral("&Yes");
+    case DialogButton::No:
+        return QStringLiteral("&No");
+    case DialogButton::OK:
+        return QStringLiteral("OK");
+    case DialogButton::Cancel:
+        return QStringLiteral("Cancel");
+    case DialogButton::Abort:
+        return QStringLiteral("&Abort");
+    case DialogButton::Retry:
+        return QStringLiteral("&Retry");
+    case DialogButton::Ignore:
+        return QStringLiteral("&Ignore");
+    case DialogButton::All:
+        return QStringLiteral("&All");
+    case DialogButton::NoToAll:
+        return QStringLiteral("N&o to All");
+    case DialogButton::YesToAll:
+        return QStringLiteral("Yes to &All");
+    case DialogButton::Help:
+        return QStringLiteral("&Help");
+    case DialogButton::Close:
+        return QStringLiteral("&Close");
     }
     return {};
 }
@@ -61,11 +77,16 @@ QString standardCaption(DialogButton button)
 QMessageBox::Icon iconOf(DialogKind kind)
 {
     switch (kind) {
-    case DialogKind::Warning: return QMessageBox::Warning;
-    case DialogKind::Error: return QMessageBox::Critical;
-    case DialogKind::Information: return QMessageBox::Information;
-    case DialogKind::Confirmation: return QMessageBox::Question;
-    case DialogKind::Plain: return QMessageBox::NoIcon;
+    case DialogKind::Warning:
+        return QMessageBox::Warning;
+    case DialogKind::Error:
+        return QMessageBox::Critical;
+    case DialogKind::Information:
+        return QMessageBox::Information;
+    case DialogKind::Confirmation:
+        return QMessageBox::Question;
+    case DialogKind::Plain:
+        return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -90,7 +111,8 @@ int showModal(const MessageDialogRequest &request)
     // Messages break lines with a bare carriage return, which a label would not show.
     QString text = request.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(iconOf(request.kind), request.title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(request.kind), request.title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton *, DialogButton>> shown;
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
@@ -112,18 +134,30 @@ int showModal(const MessageDialogRequest &request)
 int ResultOf(DialogButton button)
 {
     switch (button) {
-    case DialogButton::Yes: return ResultYes;
-    case DialogButton::No: return ResultNo;
-    case DialogButton::OK: return ResultOK;
-    case DialogButton::Cancel: return ResultCancel;
-    case DialogButton::Abort: return ResultAbort;
-    case DialogButton::Retry: return ResultRetry;
-    case DialogButton::Ignore: return ResultIgnore;
-    case DialogButton::All: return ResultAll;
-    case DialogButton::NoToAll: return ResultNoToAll;
-    case DialogButton::YesToAll: return ResultYesToAll;
-    case DialogButton::Help: return ResultHelp;
-    case DialogButton::Close: return ResultClose;
+    case DialogButton::Yes:
+        return ResultYes;
+    case DialogButton::No:
+        return ResultNo;
+    case DialogButton::OK:
+        return ResultOK;
+    case DialogButton::Cancel:
+        return ResultCancel;
+    case DialogButton::Abort:
+        return ResultAbort;
+    case DialogButton::Retry:
+        return ResultRetry;
+    case DialogButton::Ignore:
+        return ResultIgnore;
+    case DialogButton::All:
+        return ResultAll;
+    case DialogButton::NoToAll:
+        return ResultNoToAll;
+    case DialogButton::YesToAll:
+        return ResultYesToAll;
+    case DialogButton::Help:
+        return ResultHelp;
+    case DialogButton::Close:
+        return ResultClose;
     }
     return ResultNone;
 }
@@ -133,8 +167,8 @@ void SetMessageDialogAnswerer(MessageDialogAnswerer newAnswerer)
     answerer() = std::move(newAnswerer);
 }
 
-int CustomMessageDialog(const QString &text, DialogKind kind, const DialogButtons &buttons, const QString &title,
-                        const QStringList &captions)
+int CustomMessageDialog(const QString &text, DialogKind kind, const DialogButtons &buttons,
+                        const QString &title, const QStringList &captions)
 {
     const MessageDialogRequest request = buildRequest(text, kind, buttons, title, captions);
     if (answerer())

@@ -2,18 +2,39 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <vector>
 
-enum class DialogKind { Warning, Error, Information, Confirmation, Plain };
+enum class DialogKind
+{
+    Warning,
+    Error,
+    Information,
+    Confirmation,
+    Plain
+};
 
 // Standard buttons, in the order in which a dialog creates them.
-enum class DialogButton { Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help, Close };
+enum class DialogButton
+{
+    Yes,
+    No,
+    OK,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore,
+    All,
+    NoToAll,
+    YesToAll,
+    Help,
+    Close
+};
 using DialogButtons = std::vector<DialogButton>;
 
 // Modal results, with the values the platform has always used.
-enum DialogResult : int {
+enum DialogResult : int
+{
     ResultNone = 0,
     ResultOK = 1,
     ResultCancel = 2,
@@ -47,8 +68,8 @@ void SetMessageDialogAnswerer(MessageDialogAnswerer answerer);
 
 // Shows a modal message box and returns the result code of the button that closed it.
 // The n-th caption goes to the n-th button present; extra captions are ignored.
-int CustomMessageDialog(const QString &text, DialogKind kind, const DialogButtons &buttons, const QString &title,
-                        const QStringList &captions);
+int CustomMessageDialog(const QString &text, DialogKind kind, const DialogButtons &buttons,
+                        const QString &title, const QStringList &captions);
 
 // A box with one OK button.
 void ShowMessageBox(const QString &text, const QString &title, DialogKind kind);

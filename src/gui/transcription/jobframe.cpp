@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -95,11 +94,20 @@ void TAppForm::Translate1Click()
 {
     // Each engine's job runs on by itself; the window keeps no handle on it but its JobControl.
     switch (activePage()) {
-    case PageIBM: ConvertUsingIBM(); break;
-    case PageAzure: ConvertUsingAzure(); break;
-    case PageOpenAI: ConvertUsingOpenAI(); break;
-    case PageDeepgram: ConvertUsingDeepgram(); break;
-    default: break;
+    case PageIBM:
+        ConvertUsingIBM();
+        break;
+    case PageAzure:
+        ConvertUsingAzure();
+        break;
+    case PageOpenAI:
+        ConvertUsingOpenAI();
+        break;
+    case PageDeepgram:
+        ConvertUsingDeepgram();
+        break;
+    default:
+        break;
     }
 }
 
@@ -211,7 +219,8 @@ QCoro::Task<> TAppForm::showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCo
     } else if (transcript.isEmpty()) {
         resultBox->clear();
         job.leaveBusyState(QString());
-        ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"), DialogKind::Warning);
+        ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"),
+                       DialogKind::Warning);
     } else {
         resultBox->setPlainText(transcript);
         job.leaveBusyState(QStringLiteral("Finished"));
@@ -230,7 +239,8 @@ HttpProgressCallback TAppForm::uploadProgressReporter()
         if (lastPercent->exchange(percent) == percent)
             return;
         QMetaObject::invokeMethod(
-            bar, [bar, percent] {
+            bar,
+            [bar, percent] {
                 if (bar)
                     bar->setValue(percent);
             },

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 class IdentityTest : public QObject
 {
     Q_OBJECT
@@ -68,7 +67,8 @@ private Q_SLOTS:
         QTemporaryDir exe, config;
         QVERIFY(QDir(config.path()).mkpath(QStringLiteral("KESTROVA/Voxtrel")));
         QFile(exe.filePath(QStringLiteral("chk.tmp"))).open(QIODevice::WriteOnly);
-        QCOMPARE(ChooseDataFolder(exe.path(), config.path(), QStringLiteral("KESTROVA"), QStringLiteral("Voxtrel")),
+        QCOMPARE(ChooseDataFolder(exe.path(), config.path(), QStringLiteral("KESTROVA"),
+                                  QStringLiteral("Voxtrel")),
                  config.path() + QStringLiteral("/KESTROVA/Voxtrel/"));
     }
 

@@ -5,10 +5,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <qcoro/qcorotask.h>
-
 #include <atomic>
 #include <chrono>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <thread>
 
@@ -101,7 +100,8 @@ private Q_SLOTS:
         JobControl control;
         JobControl::Scope job(control);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, WaitForJob([&]() -> QCoro::Task<int> {
-                                     OffThread<int> work(control, []() -> int { throw std::runtime_error("disk"); });
+                                     OffThread<int> work(control,
+                                                         []() -> int { throw std::runtime_error("disk"); });
                                      co_return co_await work;
                                  }()));
     }
@@ -139,8 +139,8 @@ private Q_SLOTS:
         const HttpError::Kind kind = QCoro::waitFor([&]() -> QCoro::Task<HttpError::Kind> {
             HttpError::Kind seen = HttpError::Kind::Transport;
             try {
-                OffThread<int> work(control,
-                                    [&, cancel = control.cancelToken()] { return waitForCancel(cancel, started); });
+                OffThread<int> work(
+                    control, [&, cancel = control.cancelToken()] { return waitForCancel(cancel, started); });
                 co_await work;
             } catch (const HttpError &error) {
                 seen = error.kind();
@@ -162,8 +162,9 @@ private Q_SLOTS:
         auto job = [&]() -> QCoro::Task<> {
             JobControl::Scope scope(*control);
             try {
-                OffThread<int> work(*control,
-                                    [&, cancel = control->cancelToken()] { return waitForCancel(cancel, started); });
+                OffThread<int> work(*control, [&, cancel = control->cancelToken()] {
+                    return waitForCancel(cancel, started);
+                });
                 co_await work;
             } catch (const HttpError &) {
             }

@@ -23,22 +23,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("expected");
 
-        const QStringList turkish{QStringLiteral("; comment line"), QStringLiteral("{OK}Tamam"),
-                                  QStringLiteral("{Cancel} İptal "), QStringLiteral("{Yes}Evet"),
-                                  QStringLiteral("{Yes}Belki"), QStringLiteral("{Empty}"),
+        const QStringList turkish{QStringLiteral("; comment line"),
+                                  QStringLiteral("{OK}Tamam"),
+                                  QStringLiteral("{Cancel} İptal "),
+                                  QStringLiteral("{Yes}Evet"),
+                                  QStringLiteral("{Yes}Belki"),
+                                  QStringLiteral("{Empty}"),
                                   QStringLiteral("{User Interface Language:}Arayüz Dili:"),
                                   QStringLiteral("{Braces}a}b")};
         QTest::newRow("translated") << turkish << QStringLiteral("OK") << QStringLiteral("Tamam");
         QTest::newRow("case matters") << turkish << QStringLiteral("Ok") << QStringLiteral("Ok");
         QTest::newRow("blanks belong to the translation")
             << turkish << QStringLiteral("Cancel") << QStringLiteral(" İptal ");
-        QTest::newRow("first of two lines wins") << turkish << QStringLiteral("Yes") << QStringLiteral("Evet");
+        QTest::newRow("first of two lines wins")
+            << turkish << QStringLiteral("Yes") << QStringLiteral("Evet");
         QTest::newRow("empty translation keeps English")
             << turkish << QStringLiteral("Empty") << QStringLiteral("Empty");
         QTest::newRow("punctuation is part of the key")
             << turkish << QStringLiteral("User Interface Language:") << QStringLiteral("Arayüz Dili:");
         QTest::newRow("key without punctuation misses")
-            << turkish << QStringLiteral("User Interface Language") << QStringLiteral("User Interface Language");
+            << turkish << QStringLiteral("User Interface Language")
+            << QStringLiteral("User Interface Language");
         QTest::newRow("translation starts after the first closing brace")
             << turkish << QStringLiteral("Braces") << QStringLiteral("a}b");
         QTest::newRow("missing entry") << turkish << QStringLiteral("Close") << QStringLiteral("Close");
@@ -65,10 +70,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty entry gives empty text")
             << QStringList{QStringLiteral("{OK}")} << QStringLiteral("OK") << QString();
-        QTest::newRow("empty list gives English") << QStringList{} << QStringLiteral("OK") << QStringLiteral("OK");
+        QTest::newRow("empty list gives English")
+            << QStringList{} << QStringLiteral("OK") << QStringLiteral("OK");
         QTest::newRow("translator line")
-            << QStringList{QStringLiteral("{INFO:Translated By}Ayşe, Mehmet")} << QStringLiteral("INFO:Translated By")
-            << QStringLiteral("Ayşe, Mehmet");
+            << QStringList{QStringLiteral("{INFO:Translated By}Ayşe, Mehmet")}
+            << QStringLiteral("INFO:Translated By") << QStringLiteral("Ayşe, Mehmet");
         QTest::newRow("file without translator line")
             << QStringList{QStringLiteral("{OK}Tamam")} << QStringLiteral("INFO:Translated By")
             << QStringLiteral("INFO:Translated By");
@@ -88,7 +94,8 @@ private Q_SLOTS:
     void lookupInIgnoresTheLoadedLanguage()
     {
         SetLoadedLanguage(QStringLiteral("German.lang.txt"), {QStringLiteral("{OK}Gut")});
-        QCOMPARE(LookupTranslationIn(QStringLiteral("OK"), {QStringLiteral("{OK}Tamam")}), QStringLiteral("Tamam"));
+        QCOMPARE(LookupTranslationIn(QStringLiteral("OK"), {QStringLiteral("{OK}Tamam")}),
+                 QStringLiteral("Tamam"));
         QCOMPARE(LoadedLanguageFile(), QStringLiteral("German.lang.txt"));
     }
 };

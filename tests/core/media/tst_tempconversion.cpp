@@ -39,7 +39,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(m_socket, 8) == 0 &&
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+            ::listen(m_socket, 8) == 0 &&
             ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
     }
@@ -89,7 +90,8 @@ private:
 
     QCoro::Task<QString> start(bool wav, const QString &source)
     {
-        return wav ? ConvertToTempWAV(surface(), source, *m_control) : VideoToTempMP3(surface(), source, *m_control);
+        return wav ? ConvertToTempWAV(surface(), source, *m_control)
+                   : VideoToTempMP3(surface(), source, *m_control);
     }
 
     // One conversion as the job of m_control, waited for here.
@@ -265,8 +267,7 @@ private Q_SLOTS:
 
         QCOMPARE(convert(wav, media(source)), QString());
         verifyNothingMade(wav, media(source));
-        QVERIFY(logText().endsWith(u"Processing failed: the converter exited with status 1."_s +
-                                              closing));
+        QVERIFY(logText().endsWith(u"Processing failed: the converter exited with status 1."_s + closing));
     }
 
     void readOnlyDataFolder_data()
@@ -445,7 +446,8 @@ private Q_SLOTS:
         QVERIFY(listener.port() > 0);
         const QString playlist = m_dir->filePath(u"holiday.mp4"_s);
         QVERIFY(WriteFileBytes(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:" +
-                                             QByteArray::number(listener.port()) + "/segment.ts\n#EXT-X-ENDLIST\n"));
+                                             QByteArray::number(listener.port()) +
+                                             "/segment.ts\n#EXT-X-ENDLIST\n"));
 
         QCOMPARE(mp3(playlist), QString());
         QVERIFY(!listener.wasContacted());
@@ -459,8 +461,8 @@ private Q_SLOTS:
         const QString tools = m_dir->filePath(u"tools"_s);
         QVERIFY(QDir().mkpath(tools));
         const QString recorded = m_dir->filePath(u"arguments"_s);
-        QVERIFY(WriteExecutableFile(tools + u"/ffmpeg"_s,
-                                    "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\" >> '" + recorded.toUtf8() + "'; done\n"));
+        QVERIFY(WriteExecutableFile(tools + u"/ffmpeg"_s, "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\" >> '" +
+                                                              recorded.toUtf8() + "'; done\n"));
         ScopedEnvironment path("PATH", tools);
 
         mp3(media(u"talk.mp4"_s));

@@ -47,14 +47,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
-        QTest::newRow("simple") << "English [en]" << "en";
-        QTest::newRow("region") << "Spanish (Latin America) [es-419]" << "es-419";
-        QTest::newRow("unbalanced parenthesis") << "Uzbek (Latin [uz]" << "uz";
-        QTest::newRow("no bracket") << "English" << "";
-        QTest::newRow("no closing bracket") << "English [en" << "";
-        QTest::newRow("closing before opening") << "a ] b [c]" << "c";
-        QTest::newRow("empty code") << "x []" << "";
-        QTest::newRow("first pair") << "[a] [b]" << "a";
+        QTest::newRow("simple") << "English [en]"
+                                << "en";
+        QTest::newRow("region") << "Spanish (Latin America) [es-419]"
+                                << "es-419";
+        QTest::newRow("unbalanced parenthesis") << "Uzbek (Latin [uz]"
+                                                << "uz";
+        QTest::newRow("no bracket") << "English"
+                                    << "";
+        QTest::newRow("no closing bracket") << "English [en"
+                                            << "";
+        QTest::newRow("closing before opening") << "a ] b [c]"
+                                                << "c";
+        QTest::newRow("empty code") << "x []"
+                                    << "";
+        QTest::newRow("first pair") << "[a] [b]"
+                                    << "a";
     }
 
     void bracketCode()
@@ -85,7 +93,8 @@ private Q_SLOTS:
         QVERIFY(!IsExistingFile(folder.path()));
         QVERIFY(!IsExistingFile(QString()));
         QVERIFY(!IsExistingFile(folder.filePath(QStringLiteral("none.mp3"))));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("dangling"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")),
+                            folder.filePath(QStringLiteral("dangling"))));
         QVERIFY(!IsExistingFile(folder.filePath(QStringLiteral("dangling"))));
     }
 
@@ -93,10 +102,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("blanks and breaks") << " \r\n\tHello world \r\n" << "Hello world";
-        QTest::newRow("control characters") << QStringLiteral("\x01\x1f key\x7f ") << QStringLiteral("key\x7f");
-        QTest::newRow("only blanks") << " \n " << "";
-        QTest::newRow("non-breaking space kept") << QStringLiteral("\u00a0a\u00a0") << QStringLiteral("\u00a0a\u00a0");
+        QTest::newRow("blanks and breaks") << " \r\n\tHello world \r\n"
+                                           << "Hello world";
+        QTest::newRow("control characters")
+            << QStringLiteral("\x01\x1f key\x7f ") << QStringLiteral("key\x7f");
+        QTest::newRow("only blanks") << " \n "
+                                     << "";
+        QTest::newRow("non-breaking space kept")
+            << QStringLiteral("\u00a0a\u00a0") << QStringLiteral("\u00a0a\u00a0");
     }
 
     void trimming()

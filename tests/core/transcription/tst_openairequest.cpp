@@ -77,11 +77,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("expectedParts");
         const QList<QByteArray> withLanguage{"model", "file", "language", "temperature"};
         const QList<QByteArray> detected{"model", "file", "temperature"};
-        QTest::newRow("mp3 with language") << "talk.mp3" << "en" << QByteArray("audio/mpeg") << withLanguage;
-        QTest::newRow("m4a detected") << "talk.m4a" << "" << QByteArray("audio/mp4") << detected;
-        QTest::newRow("wav") << "Ses kaydı.wav" << "tr" << QByteArray("audio/wav") << withLanguage;
+        QTest::newRow("mp3 with language") << "talk.mp3"
+                                           << "en" << QByteArray("audio/mpeg") << withLanguage;
+        QTest::newRow("m4a detected") << "talk.m4a"
+                                      << "" << QByteArray("audio/mp4") << detected;
+        QTest::newRow("wav") << "Ses kaydı.wav"
+                             << "tr" << QByteArray("audio/wav") << withLanguage;
         QTest::newRow("flac gets the builder's type")
-            << "talk.flac" << "de" << QByteArray("application/octet-stream") << withLanguage;
+            << "talk.flac"
+            << "de" << QByteArray("application/octet-stream") << withLanguage;
     }
 
     void requestCarriesKeyPartsAndFile()
@@ -129,14 +133,23 @@ private Q_SLOTS:
         const QByteArray tooLarge =
             R"j({"error":{"message":"Maximum content size limit (26214400) exceeded (26306794 bytes read)","type":"server_error","param":null,"code":null}})j";
         QTest::newRow("text") << 200 << QByteArray(R"({"text": "Hello.\nWorld", "usage": {"seconds": 9}})")
-                              << "Hello.\nWorld" << "";
-        QTest::newRow("blanks are returned as they are") << 200 << QByteArray(R"({"text":"  \n "})") << "  \n " << "";
-        QTest::newRow("escapes decoded") << 200 << QByteArray("{\"text\":\"a \\\"q\\\" \\u00e9\"}") << "a \"q\" é" << "";
+                              << "Hello.\nWorld"
+                              << "";
+        QTest::newRow("blanks are returned as they are")
+            << 200 << QByteArray(R"({"text":"  \n "})") << "  \n "
+            << "";
+        QTest::newRow("escapes decoded")
+            << 200 << QByteArray("{\"text\":\"a \\\"q\\\" \\u00e9\"}") << "a \"q\" é"
+            << "";
         // Refusals carry the status and the whole body.
-        QTest::newRow("401") << 401 << unauthorized << "" << "";
-        QTest::newRow("400") << 400 << QByteArray(R"({"error":{"message":"Invalid file format."}})") << "" << "";
-        QTest::newRow("413") << 413 << tooLarge << "" << "";
-        QTest::newRow("500 with plain text") << 500 << QByteArray("upstream failed") << "" << "";
+        QTest::newRow("401") << 401 << unauthorized << ""
+                             << "";
+        QTest::newRow("400") << 400 << QByteArray(R"({"error":{"message":"Invalid file format."}})") << ""
+                             << "";
+        QTest::newRow("413") << 413 << tooLarge << ""
+                             << "";
+        QTest::newRow("500 with plain text") << 500 << QByteArray("upstream failed") << ""
+                                             << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << ""
                                   << "The service's answer is not a JSON object.";
         QTest::newRow("JSON without text") << 200 << QByteArray(R"({"transcript":"x"})") << ""

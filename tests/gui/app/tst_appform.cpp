@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
 #include <memory>
 
 // Receives the pages the application asks the desktop to open.
@@ -137,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(menuItems(QStringLiteral("Options1")),
                  QStringList{QStringLiteral("ConvertVideotoAudioBeforeUploading1")});
         QCOMPARE(menuItems(QStringLiteral("Help1")),
-                 (QStringList{QStringLiteral("Help2"), QStringLiteral("N3"), QStringLiteral("UpdateNotifications1"),
+                 (QStringList{QStringLiteral("Help2"), QStringLiteral("N3"),
+                              QStringLiteral("UpdateNotifications1"),
                               QStringLiteral("UpdateNotificationsBar"), QStringLiteral("Language1"),
                               QStringLiteral("SendFeedback1"), QStringLiteral("About1")}));
     }
@@ -149,21 +149,31 @@ private Q_SLOTS:
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("Load1") << "Load1" << "Load Audio File..." << false << true << true;
-        QTest::newRow("Save1") << "Save1" << "Save Text File..." << false << true << true;
-        QTest::newRow("Exit1") << "Exit1" << "Exit" << false << true << true;
-        QTest::newRow("Settings1") << "Settings1" << "Settings" << false << true << true;
-        QTest::newRow("Record1") << "Record1" << "Record" << false << true << true;
-        QTest::newRow("Translate1") << "Translate1" << "Convert" << false << true << true;
+        QTest::newRow("Load1") << "Load1"
+                               << "Load Audio File..." << false << true << true;
+        QTest::newRow("Save1") << "Save1"
+                               << "Save Text File..." << false << true << true;
+        QTest::newRow("Exit1") << "Exit1"
+                               << "Exit" << false << true << true;
+        QTest::newRow("Settings1") << "Settings1"
+                                   << "Settings" << false << true << true;
+        QTest::newRow("Record1") << "Record1"
+                                 << "Record" << false << true << true;
+        QTest::newRow("Translate1") << "Translate1"
+                                    << "Convert" << false << true << true;
         QTest::newRow("video option") << "ConvertVideotoAudioBeforeUploading1"
                                       << "Convert Video to Audio Before Uploading" << true << true << true;
-        QTest::newRow("Help2") << "Help2" << "Online Help" << false << true << true;
-        QTest::newRow("UpdateNotifications1") << "UpdateNotifications1" << "Update Notifications" << true << false
-                                              << true;
+        QTest::newRow("Help2") << "Help2"
+                               << "Online Help" << false << true << true;
+        QTest::newRow("UpdateNotifications1") << "UpdateNotifications1"
+                                              << "Update Notifications" << true << false << true;
         // Qt disables what it hides: nothing can run the hidden chooser command.
-        QTest::newRow("Language1") << "Language1" << "Language..." << false << false << false;
-        QTest::newRow("SendFeedback1") << "SendFeedback1" << "Send &Feedback..." << false << true << true;
-        QTest::newRow("About1") << "About1" << "&About..." << false << true << true;
+        QTest::newRow("Language1") << "Language1"
+                                   << "Language..." << false << false << false;
+        QTest::newRow("SendFeedback1") << "SendFeedback1"
+                                       << "Send &Feedback..." << false << true << true;
+        QTest::newRow("About1") << "About1"
+                                << "&About..." << false << true << true;
     }
 
     void menuCommandsHaveCaptionsAndStates()
@@ -187,12 +197,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("1") << "ToolButton1" << "Load" << "Load Audio File" << true;
-        QTest::newRow("2") << "ToolButton2" << "Save" << "Save Text File" << true;
-        QTest::newRow("3") << "ToolButton3" << "Settings" << "Settings" << true;
-        QTest::newRow("4") << "ToolButton4" << "Record" << "Record" << true;
-        QTest::newRow("5") << "ToolButton5" << "Convert" << "Convert" << true;
-        QTest::newRow("6") << "ToolButton6" << "Stop" << "Stop" << false;
+        QTest::newRow("1") << "ToolButton1"
+                           << "Load"
+                           << "Load Audio File" << true;
+        QTest::newRow("2") << "ToolButton2"
+                           << "Save"
+                           << "Save Text File" << true;
+        QTest::newRow("3") << "ToolButton3"
+                           << "Settings"
+                           << "Settings" << true;
+        QTest::newRow("4") << "ToolButton4"
+                           << "Record"
+                           << "Record" << true;
+        QTest::newRow("5") << "ToolButton5"
+                           << "Convert"
+                           << "Convert" << true;
+        QTest::newRow("6") << "ToolButton6"
+                           << "Stop"
+                           << "Stop" << false;
     }
 
     void toolButtonsHaveCaptionsAndHints()
@@ -212,8 +234,9 @@ private Q_SLOTS:
 
     void tabsHaveTheirPagesAndCaptions()
     {
-        const QStringList pages{QStringLiteral("TabSheet2"), QStringLiteral("TabSheet4"), QStringLiteral("TabSheet6"),
-                                QStringLiteral("TabSheet7"), QStringLiteral("TabSheet3")};
+        const QStringList pages{QStringLiteral("TabSheet2"), QStringLiteral("TabSheet4"),
+                                QStringLiteral("TabSheet6"), QStringLiteral("TabSheet7"),
+                                QStringLiteral("TabSheet3")};
         const QStringList captions{QStringLiteral("IBM Cloud API"), QStringLiteral("Microsoft Azure API"),
                                    QStringLiteral("OpenAI API"), QStringLiteral("Deepgram API"),
                                    QStringLiteral("Continuous Dictation")};
@@ -241,26 +264,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("secondLabel");
         QTest::addColumn<QString>("secondDefault");
         // names: list, audio box, Load, help, panel, how-to, key, second box, result box
-        QTest::newRow("IBM") << 0
-                             << QStringList{"ComboBox1", "Edit3", "Button5", "Button11", "Panel7", "Button4", "Edit2",
-                                            "Edit1", "MemoIBM"}
-                             << "IBM Cloud Credentials (Speech to Text)" << "How to get API Key and API URL"
+        QTest::newRow("IBM") << 0 << QStringList{"ComboBox1", "Edit3", "Button5", "Button11", "Panel7",
+                                                 "Button4",   "Edit2", "Edit1",   "MemoIBM"}
+                             << "IBM Cloud Credentials (Speech to Text)"
+                             << "How to get API Key and API URL"
                              << "API URL:"
                              << "https://api.eu-gb.speech-to-text.watson.cloud.ibm.com/speech-to-text/api";
-        QTest::newRow("Azure") << 1
-                               << QStringList{"ComboBox2", "Edit4", "Button6", "Button3", "Panel14", "Button7",
-                                              "Edit6", "Edit5", "MemoAzure"}
+        QTest::newRow("Azure") << 1 << QStringList{"ComboBox2", "Edit4", "Button6", "Button3",  "Panel14",
+                                                   "Button7",   "Edit6", "Edit5",   "MemoAzure"}
                                << "Microsoft Azure Credentials (Cognitive Services - Speech service)"
-                               << "How to get API Key and API Region" << "API Region:" << "eastus";
-        QTest::newRow("OpenAI") << 2
-                                << QStringList{"ComboBox3", "Edit7", "Button9", "Button8", "Panel20", "Button10",
-                                               "Edit9", "Edit8", "MemoOpenAI"}
-                                << "OpenAI API Credentials (Whisper)" << "How to get API Key" << "API Temperature:"
+                               << "How to get API Key and API Region"
+                               << "API Region:"
+                               << "eastus";
+        QTest::newRow("OpenAI") << 2 << QStringList{"ComboBox3", "Edit7", "Button9", "Button8",   "Panel20",
+                                                    "Button10",  "Edit9", "Edit8",   "MemoOpenAI"}
+                                << "OpenAI API Credentials (Whisper)"
+                                << "How to get API Key"
+                                << "API Temperature:"
                                 << "0.1";
         QTest::newRow("Deepgram") << 3
-                                  << QStringList{"ComboBox4", "Edit10", "Button13", "Button12", "Panel26",
-                                                 "Button14", "Edit12", "", "MemoDeepgram"}
-                                  << "Deepgram API Credentials" << "How to get API Key" << "" << "";
+                                  << QStringList{"ComboBox4", "Edit10", "Button13", "Button12",    "Panel26",
+                                                 "Button14",  "Edit12", "",         "MemoDeepgram"}
+                                  << "Deepgram API Credentials"
+                                  << "How to get API Key"
+                                  << ""
+                                  << "";
     }
 
     void cloudTabsHaveTheirControls()
@@ -348,8 +376,8 @@ private Q_SLOTS:
 
     void settingsShowsAndHidesAllFourPanels()
     {
-        const QStringList panels{QStringLiteral("Panel7"), QStringLiteral("Panel14"), QStringLiteral("Panel20"),
-                                 QStringLiteral("Panel26")};
+        const QStringList panels{QStringLiteral("Panel7"), QStringLiteral("Panel14"),
+                                 QStringLiteral("Panel20"), QStringLiteral("Panel26")};
         auto shown = [&] {
             int count = 0;
             for (const QString &name : panels)
@@ -416,7 +444,8 @@ private Q_SLOTS:
 
     void droppedLongPathIsKeptWhole()
     {
-        const QString longPath = QStringLiteral("/media/") + QString(300, QLatin1Char('a')) + QStringLiteral(".wav");
+        const QString longPath =
+            QStringLiteral("/media/") + QString(300, QLatin1Char('a')) + QStringLiteral(".wav");
         QVERIFY(longPath.size() > 255);
         drop({QUrl::fromLocalFile(longPath)});
         QCOMPARE(audioFileBoxTexts(), (QStringList{longPath, longPath, longPath, longPath}));
@@ -426,7 +455,8 @@ private Q_SLOTS:
     {
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        for (QWidget *focus : std::initializer_list<QWidget *>{m_form->Edit3, m_form->MemoIBM, m_form->ComboBox1}) {
+        for (QWidget *focus :
+             std::initializer_list<QWidget *>{m_form->Edit3, m_form->MemoIBM, m_form->ComboBox1}) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_F1);
         }
@@ -437,8 +467,8 @@ private Q_SLOTS:
 
     void helpAndHowToButtonsOpenTheHowToPage()
     {
-        for (const char *name : {"Button11", "Button3", "Button8", "Button12", "Button4", "Button7", "Button10",
-                                 "Button14"})
+        for (const char *name :
+             {"Button11", "Button3", "Button8", "Button12", "Button4", "Button7", "Button10", "Button14"})
             child<QPushButton>(QLatin1String(name))->click();
         QCOMPARE(m_urls.opened.size(), 8);
         for (const QUrl &url : m_urls.opened)
@@ -476,15 +506,17 @@ private Q_SLOTS:
         const QList<QWidget *> widgets = m_form->findChildren<QWidget *>();
         int checked = 0;
         for (QWidget *widget : widgets) {
-            const bool isControl = qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget) ||
-                                   qobject_cast<QAbstractButton *>(widget) ||
-                                   qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QListWidget *>(widget) ||
-                                   qobject_cast<QProgressBar *>(widget);
-            if (!isControl || widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+            const bool isControl =
+                qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget) ||
+                qobject_cast<QAbstractButton *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
+                qobject_cast<QListWidget *>(widget) || qobject_cast<QProgressBar *>(widget);
+            if (!isControl || widget->objectName().isEmpty() ||
+                widget->objectName().startsWith(QLatin1String("qt_")))
                 continue;
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
             QVERIFY(accessible);
-            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->objectName()));
             ++checked;
         }
         QVERIFY(checked > 40);
@@ -498,11 +530,10 @@ private Q_SLOTS:
     {
         m_form->Settings1Click();
         m_form->PageControl2->setCurrentIndex(2);
-        const QStringList expected{QStringLiteral("CheckBox1"), QStringLiteral("ComboBox3"),
-                                   QStringLiteral("Button8"),   QStringLiteral("Edit7"),
-                                   QStringLiteral("Button9"),   QStringLiteral("Button10"),
-                                   QStringLiteral("Edit9"),     QStringLiteral("Edit8"),
-                                   QStringLiteral("MemoOpenAI")};
+        const QStringList expected{
+            QStringLiteral("CheckBox1"), QStringLiteral("ComboBox3"), QStringLiteral("Button8"),
+            QStringLiteral("Edit7"),     QStringLiteral("Button9"),   QStringLiteral("Button10"),
+            QStringLiteral("Edit9"),     QStringLiteral("Edit8"),     QStringLiteral("MemoOpenAI")};
         QStringList order;
         QWidget *start = m_form->CheckBox1;
         QWidget *widget = start;

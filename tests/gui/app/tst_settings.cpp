@@ -3,9 +3,9 @@
 #include "app/settingsstore.h"
 #include "platform/inifile.h"
 #include "support/gui/messageboxrecorder.h"
+#include "support/gui/testwindow.h"
 #include "support/readonlyfolder.h"
 #include "support/testfiles.h"
-#include "support/gui/testwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "app/appform.h"
 #include "support/gui/filedialogrecorder.h"
 #include "support/gui/messageboxrecorder.h"
+#include "support/gui/testwindow.h"
 #include "support/readonlyfolder.h"
 #include "support/testfiles.h"
-#include "support/gui/testwindow.h"
 
 #include <QAction>
 #include <QApplication>

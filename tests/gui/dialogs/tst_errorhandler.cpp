@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <stdexcept>
 
 class ErrorHandlerTest : public QObject
@@ -15,7 +14,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << QStringLiteral("Unable to write to x.ini") << QStringLiteral("Unable to write to x.ini.");
+        QTest::newRow("letter") << QStringLiteral("Unable to write to x.ini")
+                                << QStringLiteral("Unable to write to x.ini.");
         QTest::newRow("full stop kept") << QStringLiteral("Disk full.") << QStringLiteral("Disk full.");
         QTest::newRow("question mark is above '.'") << QStringLiteral("Why?") << QStringLiteral("Why?.");
         QTest::newRow("hyphen is below '.'") << QStringLiteral("a -") << QStringLiteral("a -");

@@ -45,7 +45,8 @@ private Q_SLOTS:
             << ids({DialogButton::Yes, DialogButton::No})
             << QStringList{QStringLiteral("Evet"), QStringLiteral("Hayır")};
         QTest::newRow("fewer captions than buttons keep standard ones")
-            << ids({DialogButton::Cancel, DialogButton::OK, DialogButton::Yes}) << QStringList{QStringLiteral("Ja")}
+            << ids({DialogButton::Cancel, DialogButton::OK, DialogButton::Yes})
+            << QStringList{QStringLiteral("Ja")}
             << ids({DialogButton::Yes, DialogButton::OK, DialogButton::Cancel})
             << QStringList{QStringLiteral("Ja"), QStringLiteral("OK"), QStringLiteral("Cancel")};
         QTest::newRow("full order")
@@ -54,9 +55,10 @@ private Q_SLOTS:
             << QStringList{}
             << ids({DialogButton::Abort, DialogButton::Retry, DialogButton::Ignore, DialogButton::All,
                     DialogButton::NoToAll, DialogButton::YesToAll, DialogButton::Help, DialogButton::Close})
-            << QStringList{QStringLiteral("&Abort"), QStringLiteral("&Retry"), QStringLiteral("&Ignore"),
-                           QStringLiteral("&All"), QStringLiteral("N&o to All"), QStringLiteral("Yes to &All"),
-                           QStringLiteral("&Help"), QStringLiteral("&Close")};
+            << QStringList{QStringLiteral("&Abort"),     QStringLiteral("&Retry"),
+                           QStringLiteral("&Ignore"),    QStringLiteral("&All"),
+                           QStringLiteral("N&o to All"), QStringLiteral("Yes to &All"),
+                           QStringLiteral("&Help"),      QStringLiteral("&Close")};
     }
 
     void captionsGoToButtonsInCreationOrder()
@@ -120,9 +122,9 @@ private Q_SLOTS:
             no->click();
             pressed = true;
         });
-        const int result = CustomMessageDialog(outsideText, DialogKind::Confirmation,
-                                               {DialogButton::Yes, DialogButton::No}, QStringLiteral("Onay"),
-                                               {QStringLiteral("Evet"), QStringLiteral("Hayır")});
+        const int result =
+            CustomMessageDialog(outsideText, DialogKind::Confirmation, {DialogButton::Yes, DialogButton::No},
+                                QStringLiteral("Onay"), {QStringLiteral("Evet"), QStringLiteral("Hayır")});
         QVERIFY(pressed);
         QCOMPARE(result, int(ResultNo));
         QCOMPARE(seenTitle, QStringLiteral("Onay"));

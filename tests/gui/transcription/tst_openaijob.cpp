@@ -1,10 +1,10 @@
 #include "app/appform.h"
+#include "support/gui/messageboxrecorder.h"
+#include "support/gui/testwindow.h"
 #include "support/httpsfake.h"
 #include "support/mediamaker.h"
 #include "support/scopedenvironment.h"
-#include "support/gui/messageboxrecorder.h"
 #include "support/testfiles.h"
-#include "support/gui/testwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,16 +14,15 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QFileInfo>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <memory>
 #include <unistd.h>
 
@@ -206,8 +205,8 @@ private Q_SLOTS:
             if (m_form->statusText() != QStringLiteral("Converting talk.mp4..."))
                 return;
             const QCursor *cursor = QGuiApplication::overrideCursor();
-            convertingSeen = cursor && cursor->shape() == Qt::BusyCursor && m_form->ToolButton6->isVisible() &&
-                             !m_form->Translate1->isEnabled();
+            convertingSeen = cursor && cursor->shape() == Qt::BusyCursor &&
+                             m_form->ToolButton6->isVisible() && !m_form->Translate1->isEnabled();
         });
         watcher.start(0);
         convert(m_video);
@@ -258,12 +257,14 @@ private Q_SLOTS:
         QVERIFY(MakeSparseFile(path, size));
         m_boxes->setNextAnswer(answer);
         convert(path);
-        const bool confirmed = m_boxes->count() > 0 &&
-                               m_boxes->shown().constFirst().title == QStringLiteral("Confirmation");
+        const bool confirmed =
+            m_boxes->count() > 0 && m_boxes->shown().constFirst().title == QStringLiteral("Confirmation");
         QCOMPARE(confirmed, asked);
         if (asked) {
             const MessageDialogRequest &box = m_boxes->shown().constFirst();
-            QCOMPARE(box.text, QStringLiteral("The file size exceeds 26,214,400 bytes!\r\rWould you still like to try it?"));
+            QCOMPARE(
+                box.text,
+                QStringLiteral("The file size exceeds 26,214,400 bytes!\r\rWould you still like to try it?"));
             QCOMPARE(box.kind, DialogKind::Confirmation);
             QCOMPARE(box.buttons, (DialogButtons{DialogButton::Yes, DialogButton::No}));
             QCOMPARE(box.captions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
@@ -275,8 +276,10 @@ private Q_SLOTS:
 
     void serviceRefusalShowsTheBodyThenInvalidResponse()
     {
-        const QByteArray body = R"({"error":{"message":"Incorrect API key provided: sk-test.","code":"invalid_api_key"}})";
-        m_fake.route("POST", TranscriptionPath, [body](const FakeRequest &) { return FakeReply::json(401, body); });
+        const QByteArray body =
+            R"({"error":{"message":"Incorrect API key provided: sk-test.","code":"invalid_api_key"}})";
+        m_fake.route("POST", TranscriptionPath,
+                     [body](const FakeRequest &) { return FakeReply::json(401, body); });
         m_form->MemoOpenAI->setPlainText(QStringLiteral("old text"));
         convert(m_speech);
         QCOMPARE(m_boxes->count(), 2);
@@ -421,7 +424,8 @@ private Q_SLOTS:
         // The real converter, made to read its source no faster than it plays.
         QTemporaryDir tools;
         QVERIFY(WriteExecutableFile(tools.filePath(QStringLiteral("ffmpeg")),
-                                    "#!/bin/sh\nexec " + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).toUtf8() +
+                                    "#!/bin/sh\nexec " +
+                                        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).toUtf8() +
                                         " -re \"$@\"\n"));
         ScopedEnvironment path("PATH", tools.path());
         answerWith("Never shown.", 60'000);
