@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -289,6 +290,48 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->shown()[1].title, QStringLiteral("WARNING"));
         QCOMPARE(m_form->MemoOpenAI->toPlainText(), QString());
         QCOMPARE(m_form->statusText(), QString());
+    }
+
+    void aHugeRefusalIsShownShortened()
+    {
+        const QByteArray body = "<html>" + QByteArray(100'000, 'x') + "</html>";
+        m_fake.route("POST", TranscriptionPath,
+                     [body](const FakeRequest &) { return FakeReply::json(502, body); });
+        convert(m_speech);
+        QCOMPARE(m_boxes->count(), 2);
+        const QString shown = m_boxes->shown()[0].text;
+        QVERIFY2(shown.size() < 2100, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QStringLiteral("<html>xxx")));
+        QVERIFY(shown.endsWith(QStringLiteral("\n\u2026")));
+        QCOMPARE(m_boxes->shown()[1].text, QStringLiteral("Invalid server response!"));
+    }
+
+    // A modal dialog opened during the upload runs a loop of its own; the job is not stuck
+    // beneath it: the transcript arrives while the dialog is still open.
+    void aModalLoopDoesNotHoldTheResult()
+    {
+        answerWith("Arrived.", 300);
+        bool arrivedWhileOpen = false;
+        QTimer opener;
+        connect(&opener, &QTimer::timeout, this, [&] {
+            if (m_fake.requestCount() == 0)
+                return;
+            opener.stop();
+            QEventLoop dialog; // what QDialog::exec() runs
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, &dialog, [&] {
+                if (m_form->MemoOpenAI->toPlainText() == QStringLiteral("Arrived.")) {
+                    arrivedWhileOpen = true;
+                    dialog.quit();
+                }
+            });
+            watch.start(10);
+            QTimer::singleShot(20'000, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        });
+        opener.start(5);
+        convert(m_speech);
+        QVERIFY(arrivedWhileOpen);
     }
 
     void blankTranscriptIsInvalid()
