@@ -187,7 +187,8 @@ QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
         converted = co_await VideoToTempMP3(surface, video, job.control());
     } catch (const std::exception &error) {
         job.showBusyCursor(false);
-        ShowMessageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("ERROR"), DialogKind::Error);
+        if (!job.stopped())
+            ShowMessageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("ERROR"), DialogKind::Error);
     }
     job.showBusyCursor(false);
     job.temporaryFile = converted;

@@ -12,8 +12,11 @@
 QCoro::Task<QString> RequestOpenAITranscription(HttpClient::Options client, OpenAITranscriptionInput input,
                                                 JobControl &control, HttpProgressCallback progress)
 {
-    co_return TranscriptOrErrorBox(
-        co_await SendOpenAITranscription(std::move(client), std::move(input), control, std::move(progress)));
+    const TranscriptionOutcome outcome =
+        co_await SendOpenAITranscription(std::move(client), std::move(input), control, std::move(progress));
+    if (control.isStopRequested())
+        co_return QString(); // stopped as the answer came: the job ends without a box
+    co_return TranscriptOrErrorBox(outcome);
 }
 
 QCoro::Task<> TAppForm::ConvertUsingOpenAI()
