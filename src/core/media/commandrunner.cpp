@@ -14,6 +14,39 @@ void CommandLog::appendLine(const QString &line)
     appendText(line + QLatin1Char('\n'));
 }
 
+namespace {
+
+bool saysSomething(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    return !trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("size=")) &&
+           !trimmed.startsWith(QLatin1String("frame="));
+}
+
+} // namespace
+
+void LastLineTracker::add(const QString &text)
+{
+    // ffmpeg ends its progress lines with a carriage return alone.
+    m_partial += text;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < m_partial.size(); ++i) {
+        const QChar c = m_partial.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        const QString line = m_partial.mid(start, i - start);
+        if (saysSomething(line))
+            m_last = line.trimmed();
+        start = i + 1;
+    }
+    m_partial.remove(0, start);
+}
+
+QString LastLineTracker::lastLine() const
+{
+    return saysSomething(m_partial) ? m_partial.trimmed() : m_last;
+}
+
 QString ConverterFolder()
 {
     return QCoreApplication::applicationDirPath();
@@ -53,6 +86,7 @@ void CommandRunner::start(const QString &program, const QStringList &arguments, 
     m_cancelRequested = false;
     m_result = {};
     m_decoder = QStringDecoder(QStringDecoder::System);
+    m_lastLine = {};
     m_process.setProgram(program);
     m_process.setArguments(arguments);
     m_process.setWorkingDirectory(workingFolder);
@@ -84,6 +118,7 @@ void CommandRunner::readOutput()
     if (bytes.isEmpty())
         return;
     const QString text = m_decoder.decode(bytes);
+    m_lastLine.add(text);
     if (!text.isEmpty())
         Q_EMIT outputArrived(text);
 }
@@ -121,6 +156,7 @@ void CommandRunner::finish(RunResult result)
         return;
     m_active = false;
     m_result = std::move(result);
+    m_result.lastOutputLine = m_lastLine.lastLine();
     Q_EMIT finished(m_result);
 }
 
@@ -148,14 +184,14 @@ QCoro::Task<RunResult> runAndWait(const QStringList &arguments, const QString &w
                                   JobControl &control)
 {
     if (control.isStopRequested())
-        co_return RunResult{RunEnd::Cancelled, 0, {}};
+        co_return RunResult{RunEnd::Cancelled, 0, {}, {}};
 
     const QString program = FindConverter();
     if (program.isEmpty()) {
         const QString why = QStringLiteral("ffmpeg was found neither in %1 nor on the search path.")
                                 .arg(QDir::toNativeSeparators(ConverterFolder()));
         log.appendLine(why);
-        co_return RunResult{RunEnd::NotStarted, 0, why};
+        co_return RunResult{RunEnd::NotStarted, 0, why, {}};
     }
 
     CommandRunner runner;

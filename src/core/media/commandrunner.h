@@ -21,7 +21,22 @@ struct RunResult
     RunEnd end = RunEnd::NotStarted;
     int exitStatus = 0; // meaningful when end == Exited
     QString errorText;  // why the run did not start or did not end normally
+    // The tool's last line that says something: progress lines ("size=", "frame=") and blank
+    // lines do not count. Usually why a failed run failed.
+    QString lastOutputLine;
     bool succeeded() const { return end == RunEnd::Exited && exitStatus == 0; }
+};
+
+// Follows a tool's output as it arrives, in pieces, and keeps its last line that says something.
+class LastLineTracker
+{
+public:
+    void add(const QString &text);
+    QString lastLine() const;
+
+private:
+    QString m_partial; // the line still being written
+    QString m_last;
 };
 
 // Where a run writes its text. Output chunks go on exactly as they arrive; appendLine starts a
@@ -92,6 +107,7 @@ private:
 
     QProcess m_process;
     QStringDecoder m_decoder;
+    LastLineTracker m_lastLine;
     RunResult m_result;
     bool m_active = false;
     bool m_cancelRequested = false;

@@ -20,6 +20,28 @@ void removePartialFile(const QString &path)
         QFile::remove(path);
 }
 
+// Why a run made no usable file, in the words a user can act on.
+QString failureReason(const RunResult &run)
+{
+    switch (run.end) {
+    case RunEnd::NotStarted:
+        return run.errorText;
+    case RunEnd::Crashed:
+        return run.lastOutputLine.isEmpty()
+                   ? QStringLiteral("ffmpeg crashed.")
+                   : QStringLiteral("ffmpeg crashed after \"%1\"").arg(run.lastOutputLine);
+    case RunEnd::Exited:
+        if (run.exitStatus != 0)
+            return run.lastOutputLine.isEmpty()
+                       ? QStringLiteral("ffmpeg exited with status %1.").arg(run.exitStatus)
+                       : run.lastOutputLine;
+        return QStringLiteral("ffmpeg made an empty file.");
+    case RunEnd::Cancelled:
+        break;
+    }
+    return {};
+}
+
 struct TempConversion
 {
     QString tempName;
@@ -79,6 +101,9 @@ QCoro::Task<QString> convertToTemp(ConversionSurface surface, QString source, Te
     else if (run.end != RunEnd::NotStarted)
         removePartialFile(target); // partial, empty or left by a failed run
 
+    if (result.isEmpty() && !stopped && surface.reportFailure)
+        surface.reportFailure(QStringLiteral("%1 could not be converted: %2")
+                                  .arg(QFileInfo(source).fileName(), failureReason(run)));
     if (stopped || kind.clearsStatus)
         setStatus(QString());
     co_return result;

@@ -176,6 +176,8 @@ private:
     // upload, or an empty text when the job must end.
     QCoro::Task<QString> prepareUpload(JobRun &job, QString path);
     QCoro::Task<QString> convertVideo(JobRun &job, QString video);
+    // A conversion that made nothing: the status emptied, Convert back, then the reason in a box.
+    void reportConversionFailure(JobRun &job, const QString &failure);
     // The request's transcript in the result box, or what went wrong in a box; then idle again.
     QCoro::Task<> showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCoro::Task<QString> request,
                                TranscriptTrim trim);

@@ -179,22 +179,31 @@ QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
     // Stop can end the conversion too; Convert stays unavailable meanwhile.
     job.showRunning();
     TextBoxLog log(MemoCMD);
+    QString failure;
     const ConversionSurface surface{&log, [this](const QString &text) { setStatusText(text); },
-                                    m_identity.dataFolder};
+                                    m_identity.dataFolder, [&failure](const QString &why) { failure = why; }};
     QString converted;
     job.showBusyCursor(true);
     try {
         converted = co_await VideoToTempMP3(surface, video, job.control());
     } catch (const std::exception &error) {
-        job.showBusyCursor(false);
-        if (!job.stopped())
-            ShowMessageBox(QString::fromLocal8Bit(error.what()), QStringLiteral("ERROR"), DialogKind::Error);
+        failure = QString::fromLocal8Bit(error.what());
     }
     job.showBusyCursor(false);
     job.temporaryFile = converted;
-    if (job.stopped())
+    if (job.stopped()) {
         setStatusText(QStringLiteral("Stopped"));
-    co_return job.stopped() ? QString() : converted;
+        co_return QString();
+    }
+    if (converted.isEmpty())
+        reportConversionFailure(job, failure);
+    co_return converted;
+}
+
+void TAppForm::reportConversionFailure(JobRun &job, const QString &failure)
+{
+    job.leaveBusyState(QString());
+    ShowMessageBox(failure, LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
 }
 
 QCoro::Task<> TAppForm::showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCoro::Task<QString> request,

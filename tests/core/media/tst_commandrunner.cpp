@@ -176,6 +176,33 @@ private Q_SLOTS:
         QCOMPARE(log.text(), u"Commencing processing...\nProcessing failed: cancelled."_s + closing);
     }
 
+    void lastLineThatSaysSomething_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("plain lines") << QStringList{u"first\nsecond\n"_s} << u"second"_s;
+        QTest::newRow("progress lines skipped")
+            << QStringList{u"talk.mp4: Invalid data\n"_s, u"size=  12kB time=00:00:01\r"_s,
+                           u"frame=  3 fps\r"_s}
+            << u"talk.mp4: Invalid data"_s;
+        QTest::newRow("split across pieces")
+            << QStringList{u"Conversion fa"_s, u"iled!\n\n  \n"_s} << u"Conversion failed!"_s;
+        QTest::newRow("carriage returns alone end lines") << QStringList{u"one\rtwo\r"_s} << u"two"_s;
+        QTest::newRow("last line unfinished") << QStringList{u"one\nlast words"_s} << u"last words"_s;
+        QTest::newRow("CR LF") << QStringList{u"Error opening output\r\n"_s} << u"Error opening output"_s;
+    }
+
+    void lastLineThatSaysSomething()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QString, expected);
+        LastLineTracker tracker;
+        for (const QString &piece : pieces)
+            tracker.add(piece);
+        QCOMPARE(tracker.lastLine(), expected);
+    }
+
     void crashIsReported()
     {
         // The tool killed from outside (as a crash would end it) is not a success.
@@ -188,6 +215,7 @@ private Q_SLOTS:
         StringCommandLog log;
         const RunResult result = capture({u"-version"_s}, dir.path(), log);
         QCOMPARE(result.end, RunEnd::Crashed);
+        QCOMPARE(result.lastOutputLine, u"about to fail"_s);
         QVERIFY(log.text().contains(u"about to fail\n"_s));
         QVERIFY(log.text().endsWith(u"Processing failed: the converter crashed."_s + closing));
     }

@@ -74,12 +74,14 @@ private:
     std::unique_ptr<JobControl> m_control;
     std::unique_ptr<JobControl::Scope> m_job;
     QStringList m_statuses;
+    QStringList m_failures; // what the conversions reported
 
     QString media(const QString &name) const { return m_media.filePath(name); }
 
     ConversionSurface surface()
     {
-        return {m_log.get(), [this](const QString &text) { m_statuses << text; }, m_dataFolder};
+        return {m_log.get(), [this](const QString &text) { m_statuses << text; }, m_dataFolder,
+                [this](const QString &why) { m_failures << why; }};
     }
 
     QStringList dataEntries() const
@@ -101,12 +103,18 @@ private:
 
     QString logText() const { return m_log->text(); }
 
-    // What a conversion that produced nothing leaves: the status of its kind, no file.
-    void verifyNothingMade(bool wav, const QString &source)
+    // What a conversion that produced nothing leaves: the status of its kind, no file, and one
+    // report that names the file and says why.
+    void verifyNothingMade(bool wav, const QString &source, const QString &why)
     {
-        const QStringList expected{u"Converting "_s + QFileInfo(source).fileName() + u"..."_s};
+        const QString name = QFileInfo(source).fileName();
+        const QStringList expected{u"Converting "_s + name + u"..."_s};
         QCOMPARE(m_statuses, wav ? expected + QStringList{QString()} : expected);
         QCOMPARE(dataEntries(), QStringList());
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY2(m_failures[0].startsWith(name + u" could not be converted: "_s) &&
+                     m_failures[0].contains(why),
+                 qPrintable(m_failures[0]));
     }
 
 private Q_SLOTS:
@@ -132,6 +140,7 @@ private Q_SLOTS:
         m_control = std::make_unique<JobControl>();
         m_job = std::make_unique<JobControl::Scope>(*m_control);
         m_statuses.clear();
+        m_failures.clear();
     }
 
     void cleanup()
@@ -176,6 +185,7 @@ private Q_SLOTS:
         QVERIFY(log.startsWith(u"MemoCMD\nCommencing processing...\n"_s));
         QVERIFY2(log.endsWith(u'\n' + success), qPrintable(log));
         QCOMPARE(dataEntries(), QStringList{u"temp.mp3"_s});
+        QCOMPARE(m_failures, QStringList());
     }
 
     void wavForAzure_data()
@@ -254,19 +264,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("wav");
         QTest::addColumn<QString>("source");
-        QTest::newRow("not media, mp3") << false << "notes.mp4";
-        QTest::newRow("not media, wav") << true << "notes.mp4";
-        QTest::newRow("missing, mp3") << false << "gone.mp4";
-        QTest::newRow("missing, wav") << true << "gone.mp4";
+        QTest::addColumn<QString>("why");
+        const QString notMedia = u"Invalid data found when processing input"_s;
+        const QString missing = u"No such file or directory"_s;
+        QTest::newRow("not media, mp3") << false << "notes.mp4" << notMedia;
+        QTest::newRow("not media, wav") << true << "notes.mp4" << notMedia;
+        QTest::newRow("missing, mp3") << false << "gone.mp4" << missing;
+        QTest::newRow("missing, wav") << true << "gone.mp4" << missing;
     }
 
     void badSource()
     {
         QFETCH(bool, wav);
         QFETCH(QString, source);
+        QFETCH(QString, why);
 
         QCOMPARE(convert(wav, media(source)), QString());
-        verifyNothingMade(wav, media(source));
+        verifyNothingMade(wav, media(source), why);
         QVERIFY(logText().endsWith(u"Processing failed: the converter exited with status 1."_s + closing));
     }
 
@@ -285,7 +299,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(readOnly.reason()));
 
         QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
-        verifyNothingMade(wav, media(u"talk.mp4"_s));
+        verifyNothingMade(wav, media(u"talk.mp4"_s), u"Read-only file system"_s);
         QVERIFY(!logText().contains(u"Processing completed successfully."_s));
     }
 
@@ -294,14 +308,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wav");
         QTest::addColumn<QByteArray>("script"); // $last is the output file
         QTest::addColumn<QString>("closingLine");
+        QTest::addColumn<QString>("why");
 
         QTest::newRow("crash after writing")
             << false << QByteArray("printf partial > \"$last\"\nkill -SEGV $$\n")
-            << "Processing failed: the converter crashed.";
+            << "Processing failed: the converter crashed."
+            << "ffmpeg crashed.";
         QTest::newRow("empty file") << true << QByteArray(": > \"$last\"\nexit 0\n")
-                                    << "Processing completed successfully.";
-        QTest::newRow("partial file, failure") << false << QByteArray("printf partial > \"$last\"\nexit 1\n")
-                                               << "Processing failed: the converter exited with status 1.";
+                                    << "Processing completed successfully."
+                                    << "ffmpeg made an empty file.";
+        QTest::newRow("partial file, failure")
+            << false << QByteArray("printf partial > \"$last\"\necho 'Conversion failed!' >&2\nexit 1\n")
+            << "Processing failed: the converter exited with status 1."
+            << "Conversion failed!";
     }
 
     // A stand-in tool on the search path: no real converter can be made to crash on demand.
@@ -310,6 +329,7 @@ private Q_SLOTS:
         QFETCH(bool, wav);
         QFETCH(QByteArray, script);
         QFETCH(QString, closingLine);
+        QFETCH(QString, why);
 
         const QString tools = m_dir->filePath(u"tools"_s);
         QVERIFY(QDir().mkpath(tools));
@@ -317,7 +337,7 @@ private Q_SLOTS:
         ScopedEnvironment path("PATH", tools);
 
         QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
-        verifyNothingMade(wav, media(u"talk.mp4"_s));
+        verifyNothingMade(wav, media(u"talk.mp4"_s), why);
         QVERIFY2(logText().endsWith(closingLine + closing), qPrintable(logText()));
     }
 
@@ -336,7 +356,7 @@ private Q_SLOTS:
         ScopedEnvironment path("PATH", empty);
 
         QCOMPARE(convert(wav, media(u"talk.mp4"_s)), QString());
-        verifyNothingMade(wav, media(u"talk.mp4"_s));
+        verifyNothingMade(wav, media(u"talk.mp4"_s), u"ffmpeg was found neither in "_s);
         const QString log = logText();
         QVERIFY2(log.contains(u"ffmpeg was found neither in "_s), qPrintable(log));
         QVERIFY(log.endsWith(u"Processing failed: the converter could not be started."_s + closing));
@@ -436,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(dataEntries(), QStringList());
         QVERIFY(logText().endsWith(u"Processing failed: cancelled."_s + closing));
         QCOMPARE(m_statuses, (QStringList{u"Converting endless.wav..."_s, QString()}));
+        QCOMPARE(m_failures, QStringList()); // a stop is no failure
     }
 
     // A playlist disguised as a video names a network address: the converter opens nothing but

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -425,7 +426,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstBoxTitle");
         QTest::newRow("No to the size question")
             << QByteArray("/usr/bin/truncate -s 26214400 \"$last\"\n") << int(ResultNo) << "Confirmation";
-        QTest::newRow("conversion fails") << QByteArray("exit 1\n") << int(ResultOK) << "";
+        QTest::newRow("conversion fails") << QByteArray("exit 1\n") << int(ResultOK) << "ERROR";
     }
 
     // Whichever way a job ends after its video was converted, the toolbar, the cursor and the
@@ -450,6 +451,43 @@ private Q_SLOTS:
         QVERIFY(m_form->Translate1->isEnabled());
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(dataFolderEntries().filter(QStringLiteral("temp")), QStringList());
+    }
+
+    void failedConversionIsReported_data()
+    {
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<bool>("withConverter");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not a video") << "notes.mp4" << true << "Invalid data found when processing input";
+        QTest::newRow("no ffmpeg") << "talk.mp4" << false << "ffmpeg was found neither in ";
+    }
+
+    // A video that cannot be converted ends the job with a box that names the file and says why;
+    // the status bar does not keep "Converting ...".
+    void failedConversionIsReported()
+    {
+        QFETCH(QString, video);
+        QFETCH(bool, withConverter);
+        QFETCH(QString, why);
+        const QString path = m_media.filePath(video);
+        if (!QFileInfo::exists(path))
+            QVERIFY(WriteFileBytes(path, "A shopping list, not a film.\n"));
+        QTemporaryDir noTools;
+        std::optional<ScopedEnvironment> searchPath;
+        if (!withConverter)
+            searchPath.emplace("PATH", noTools.path());
+
+        convert(path);
+        QCOMPARE(m_boxes->count(), 1);
+        QVERIFY2(m_boxes->last().text.startsWith(video + QStringLiteral(" could not be converted: ")) &&
+                     m_boxes->last().text.contains(why),
+                 qPrintable(m_boxes->last().text));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("ERROR"));
+        QCOMPARE(m_boxes->last().kind, DialogKind::Error);
+        QCOMPARE(m_form->statusText(), QString());
+        QVERIFY(m_form->ToolButton5->isVisible());
+        QVERIFY(m_form->Translate1->isEnabled());
+        QCOMPARE(m_fake.requestCount(), 0);
     }
 
     void windowGoingAwayEndsTheJobAtOnce_data()
