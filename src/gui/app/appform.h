@@ -172,8 +172,11 @@ private:
         BlanksAtBothEnds
     };
     bool checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message);
-    // The file checked, converted when the options ask for it, and checked readable: the path to
-    // upload, or an empty text when the job must end.
+    // "File not found!" (a folder is no file) and "File read error!", each in its box.
+    bool checkFileExists(const QString &path);
+    bool checkFileReadable(const QString &path);
+    // The file checked, a video converted to MP3 when the option asks for it, and checked
+    // readable: the path to upload, or an empty text when the job must end.
     QCoro::Task<QString> prepareUpload(JobRun &job, QString path);
     QCoro::Task<QString> convertVideo(JobRun &job, QString video);
     // A conversion that made nothing: the status emptied, Convert back, then the reason in a box.
@@ -181,11 +184,23 @@ private:
     // The request's transcript in the result box, or what went wrong in a box; then idle again.
     QCoro::Task<> showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCoro::Task<QString> request,
                                TranscriptTrim trim);
+    // How a request step ends on the window, each leaving the busy state: the transcript and
+    // "Finished"; "Invalid server response!"; an error box under "ERROR"; "Stopped".
+    void showTranscript(JobRun &job, QPlainTextEdit *resultBox, const QString &transcript);
+    void showInvalidResponse(JobRun &job, QPlainTextEdit *resultBox);
+    void showJobError(JobRun &job, QPlainTextEdit *resultBox, const QString &message);
+    void showJobStopped(JobRun &job, QPlainTextEdit *resultBox);
     HttpProgressCallback uploadProgressReporter();
 
     // openaiengine.cpp
     std::optional<QString> openAITemperature();
     bool confirmOpenAIUploadSize(const QString &path);
+
+    // ibmengine.cpp
+
+    // azureengine.cpp
+
+    // deepgramengine.cpp
 
     // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
     void loadSettings();

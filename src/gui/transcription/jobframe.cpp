@@ -126,20 +126,6 @@ bool TAppForm::isJobRunning() const
     return m_jobControl->isBusy();
 }
 
-// Engines whose service is not connected yet.
-QCoro::Task<> TAppForm::ConvertUsingIBM()
-{
-    co_return;
-}
-QCoro::Task<> TAppForm::ConvertUsingAzure()
-{
-    co_return;
-}
-QCoro::Task<> TAppForm::ConvertUsingDeepgram()
-{
-    co_return;
-}
-
 bool TAppForm::checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyBox, const QString &message)
 {
     for (QLineEdit *box : boxes) {
@@ -154,24 +140,34 @@ bool TAppForm::checkCredentials(const QList<QLineEdit *> &boxes, QLineEdit *keyB
     return true;
 }
 
+bool TAppForm::checkFileExists(const QString &path)
+{
+    if (IsExistingFile(path))
+        return true;
+    ShowMessageBox(QStringLiteral("File not found!"), LookupTranslation(QStringLiteral("WARNING")),
+                   DialogKind::Warning);
+    return false;
+}
+
+bool TAppForm::checkFileReadable(const QString &path)
+{
+    if (QFile(path).open(QIODevice::ReadOnly))
+        return true;
+    ShowMessageBox(QStringLiteral("File read error!"), LookupTranslation(QStringLiteral("WARNING")),
+                   DialogKind::Warning);
+    return false;
+}
+
 QCoro::Task<QString> TAppForm::prepareUpload(JobRun &job, QString path)
 {
-    if (!IsExistingFile(path)) {
-        ShowMessageBox(QStringLiteral("File not found!"), LookupTranslation(QStringLiteral("WARNING")),
-                       DialogKind::Warning);
+    if (!checkFileExists(path))
         co_return QString();
-    }
     if (ConvertVideotoAudioBeforeUploading1->isChecked() && IsVideoFile(path)) {
         path = co_await convertVideo(job, path);
         if (path.isEmpty())
             co_return QString();
     }
-    if (!QFile(path).open(QIODevice::ReadOnly)) {
-        ShowMessageBox(QStringLiteral("File read error!"), LookupTranslation(QStringLiteral("WARNING")),
-                       DialogKind::Warning);
-        co_return QString();
-    }
-    co_return path;
+    co_return checkFileReadable(path) ? path : QString();
 }
 
 QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
@@ -219,22 +215,41 @@ QCoro::Task<> TAppForm::showResultOf(JobRun &job, QPlainTextEdit *resultBox, QCo
     if (trim == TranscriptTrim::BlanksAtBothEnds)
         transcript = TrimControlAndBlanks(transcript);
 
-    if (job.stopped()) {
-        resultBox->clear();
-        job.leaveBusyState(QStringLiteral("Stopped"));
-    } else if (failure) {
-        resultBox->clear();
-        job.leaveBusyState(QString());
-        ShowMessageBox(*failure, LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
-    } else if (transcript.isEmpty()) {
-        resultBox->clear();
-        job.leaveBusyState(QString());
-        ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"),
-                       DialogKind::Warning);
-    } else {
-        resultBox->setPlainText(transcript);
-        job.leaveBusyState(QStringLiteral("Finished"));
-    }
+    if (job.stopped())
+        showJobStopped(job, resultBox);
+    else if (failure)
+        showJobError(job, resultBox, *failure);
+    else if (transcript.isEmpty())
+        showInvalidResponse(job, resultBox);
+    else
+        showTranscript(job, resultBox, transcript);
+}
+
+void TAppForm::showTranscript(JobRun &job, QPlainTextEdit *resultBox, const QString &transcript)
+{
+    resultBox->setPlainText(transcript);
+    job.leaveBusyState(QStringLiteral("Finished"));
+}
+
+void TAppForm::showInvalidResponse(JobRun &job, QPlainTextEdit *resultBox)
+{
+    resultBox->clear();
+    job.leaveBusyState(QString());
+    ShowMessageBox(QStringLiteral("Invalid server response!"), QStringLiteral("WARNING"),
+                   DialogKind::Warning);
+}
+
+void TAppForm::showJobError(JobRun &job, QPlainTextEdit *resultBox, const QString &message)
+{
+    resultBox->clear();
+    job.leaveBusyState(QString());
+    ShowMessageBox(message, LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
+}
+
+void TAppForm::showJobStopped(JobRun &job, QPlainTextEdit *resultBox)
+{
+    resultBox->clear();
+    job.leaveBusyState(QStringLiteral("Stopped"));
 }
 
 HttpProgressCallback TAppForm::uploadProgressReporter()
