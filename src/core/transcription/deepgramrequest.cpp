@@ -85,10 +85,10 @@ QString ExtractFirstTranscript(const QString &answer)
     const QJsonDocument document = QJsonDocument::fromJson(answer.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
-    const QJsonValue results = document.object().value(QLatin1String("results"));
-    return results[QLatin1String("channels")][0][QLatin1String("alternatives")][0]
-                  [QLatin1String("transcript")]
-                      .toString();
+    // Looking into a missing member or an empty array gives undefined, which reads as "".
+    const QJsonValue channel =
+        document.object().value(QLatin1String("results"))[QLatin1String("channels")][0];
+    return channel[QLatin1String("alternatives")][0][QLatin1String("transcript")].toString();
 }
 
 TranscriptionOutcome ReadDeepgramAnswer(const HttpResponse &response)
