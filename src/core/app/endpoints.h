@@ -9,6 +9,8 @@ inline const QString MakerHost = QStringLiteral("www.kestrova.com");
 
 inline const QString OpenAIHost = QStringLiteral("api.openai.com");
 
+inline const QString DeepgramHost = QStringLiteral("api.deepgram.com");
+
 // The IBM service address a new installation starts with (London).
 inline const QString IbmDefaultUrl =
     QStringLiteral("https://api.eu-gb.speech-to-text.watson.cloud.ibm.com/speech-to-text/api");
