@@ -51,7 +51,8 @@ struct AzureFake::State
 AzureFake::AzureFake() : m_state(std::make_shared<State>())
 {
     m_https.route("POST", TokenPath, [state = m_state](const FakeRequest &r) { return state->token(r); });
-    m_https.route("POST", RecognitionPath, [state = m_state](const FakeRequest &r) { return state->recognize(r); });
+    m_https.route("POST", RecognitionPath,
+                  [state = m_state](const FakeRequest &r) { return state->recognize(r); });
 }
 
 AzureFake::~AzureFake() = default;
@@ -110,16 +111,18 @@ void AzureFake::reset()
 
 FakeReply AzureFake::recognized(const QByteArray &escapedText)
 {
-    return FakeReply::text(200,
-                           R"({"RecognitionStatus":"Success","Offset":1200000,"Duration":31500000,"DisplayText":")" +
-                               escapedText + "\"}",
-                           "application/json; charset=utf-8");
+    return FakeReply::text(
+        200,
+        R"({"RecognitionStatus":"Success","Offset":1200000,"Duration":31500000,"DisplayText":")" +
+            escapedText + "\"}",
+        "application/json; charset=utf-8");
 }
 
 FakeReply AzureFake::silence(const QByteArray &recognitionStatus)
 {
-    return FakeReply::text(200, R"({"RecognitionStatus":")" + recognitionStatus + R"(","Offset":50000000,"Duration":0})",
-                           "application/json; charset=utf-8");
+    return FakeReply::text(
+        200, R"({"RecognitionStatus":")" + recognitionStatus + R"(","Offset":50000000,"Duration":0})",
+        "application/json; charset=utf-8");
 }
 
 FakeReply AzureFake::dropped()

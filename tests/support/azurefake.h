@@ -41,7 +41,8 @@ public:
 
     // A success whose display text is `escapedText`, written into the JSON as it stands.
     static FakeReply recognized(const QByteArray &escapedText);
-    static FakeReply silence(const QByteArray &recognitionStatus = QByteArrayLiteral("InitialSilenceTimeout"));
+    static FakeReply
+    silence(const QByteArray &recognitionStatus = QByteArrayLiteral("InitialSilenceTimeout"));
     static FakeReply dropped();
 
     struct State;

@@ -40,8 +40,9 @@ QString failureReason(const RunResult &run)
         return QStringLiteral("ffmpeg crashed.");
     case RunEnd::Exited:
         if (run.exitStatus != 0)
-            return run.lastOutputLine.isEmpty() ? QStringLiteral("ffmpeg exited with status %1.").arg(run.exitStatus)
-                                                : run.lastOutputLine;
+            return run.lastOutputLine.isEmpty()
+                       ? QStringLiteral("ffmpeg exited with status %1.").arg(run.exitStatus)
+                       : run.lastOutputLine;
         return QStringLiteral("ffmpeg made an empty piece.");
     case RunEnd::Cancelled:
         break;
@@ -75,13 +76,14 @@ QStringList cutArguments(const QString &source, const AudioPiece &piece)
 
 } // namespace
 
-QCoro::Task<AudioCut> CutAudioIntoPieces(QString source, QList<AudioPiece> plan, QString folder, CommandLog &log,
-                                         JobControl &control)
+QCoro::Task<AudioCut> CutAudioIntoPieces(QString source, QList<AudioPiece> plan, QString folder,
+                                         CommandLog &log, JobControl &control)
 {
     const QString workingFolder = ConverterFolder();
     for (qsizetype i = 0; i < plan.size(); ++i) {
         AudioPiece &piece = plan[i];
-        piece.path = QFileInfo(QDir(folder).filePath(QStringLiteral("piece-%1.wav").arg(i + 1, 3, 10, QLatin1Char('0'))))
+        piece.path = QFileInfo(QDir(folder).filePath(
+                                   QStringLiteral("piece-%1.wav").arg(i + 1, 3, 10, QLatin1Char('0'))))
                          .absoluteFilePath();
         // Arguments are named: the compiler mishandles temporaries inside a co_await.
         const QStringList arguments = cutArguments(source, piece);

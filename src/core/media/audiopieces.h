@@ -44,5 +44,5 @@ struct AudioCut
 // Cuts `source` (any sound ffmpeg reads) into the planned pieces, each a 16-bit PCM, mono, 16 kHz
 // WAV in `folder`, one converter run per piece (see CaptureCommandOutput). The control's stop()
 // kills the run in progress. A piece that was not made whole leaves no file behind.
-QCoro::Task<AudioCut> CutAudioIntoPieces(QString source, QList<AudioPiece> plan, QString folder, CommandLog &log,
-                                         JobControl &control);
+QCoro::Task<AudioCut> CutAudioIntoPieces(QString source, QList<AudioPiece> plan, QString folder,
+                                         CommandLog &log, JobControl &control);

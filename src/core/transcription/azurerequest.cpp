@@ -30,7 +30,8 @@ HttpRequest keyedPost(const QString &url)
 
 bool isLabelCharacter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
 }
 
@@ -89,7 +90,8 @@ HttpRequest BuildAzureTokenRequest(const AzureInput &input)
     return request;
 }
 
-HttpRequest BuildAzureRecognitionRequest(const AzureInput &input, const QString &token, const QString &wavPath)
+HttpRequest BuildAzureRecognitionRequest(const AzureInput &input, const QString &token,
+                                         const QString &wavPath)
 {
     HttpRequest request = keyedPost(
         QStringLiteral("https://") + input.region + QLatin1Char('.') + Endpoints::AzureSpeechHostSuffix +

@@ -33,7 +33,8 @@ struct AzureInput
 };
 
 HttpRequest BuildAzureTokenRequest(const AzureInput &input);
-HttpRequest BuildAzureRecognitionRequest(const AzureInput &input, const QString &token, const QString &wavPath);
+HttpRequest BuildAzureRecognitionRequest(const AzureInput &input, const QString &token,
+                                         const QString &wavPath);
 
 // An answer with a "DisplayText" string: that text, unchanged. Status 200 with silence or noise
 // only (NoMatch, InitialSilenceTimeout, BabbleTimeout): NoSpeech. Any other answer below 500:

@@ -43,7 +43,8 @@ QCoro::Task<> TAppForm::ConvertUsingAzure()
     if (!job.acquired() ||
         !checkCredentials(
             {Edit5, Edit6}, Edit6,
-            QStringLiteral("Please enter your credentials for Microsoft Azure.\r\r(300 minutes per month is free)")) ||
+            QStringLiteral(
+                "Please enter your credentials for Microsoft Azure.\r\r(300 minutes per month is free)")) ||
         !checkAzureRegion())
         co_return;
     const QString chosen = Edit4->text();
@@ -159,7 +160,8 @@ QCoro::Task<QList<AudioPiece>> TAppForm::cutForAzure(JobRun &job, std::optional<
         co_return {};
     }
     if (cut.pieces.isEmpty())
-        reportConversionFailure(job, QStringLiteral("%1 could not be cut into pieces: %2").arg(name, cut.failure));
+        reportConversionFailure(job,
+                                QStringLiteral("%1 could not be cut into pieces: %2").arg(name, cut.failure));
     co_return cut.pieces;
 }
 
@@ -181,7 +183,8 @@ QCoro::Task<> TAppForm::recognizeWithAzure(JobRun &job, AzureInput input, QList<
         showAzureOutcome(job, recognition, pieces);
 }
 
-void TAppForm::showAzureOutcome(JobRun &job, const AzureRecognition &recognition, const QList<AudioPiece> &pieces)
+void TAppForm::showAzureOutcome(JobRun &job, const AzureRecognition &recognition,
+                                const QList<AudioPiece> &pieces)
 {
     if (recognition.failedPiece > 0) {
         // Later pieces failed: what the earlier ones gave stays, and the box says where it broke off.
@@ -190,12 +193,13 @@ void TAppForm::showAzureOutcome(JobRun &job, const AzureRecognition &recognition
         const QString why = failed ? failed->message : unusableAnswer(recognition.answer);
         MemoAzure->setPlainText(recognition.recognized);
         job.leaveBusyState(QString());
-        ShowMessageBox(QStringLiteral("Piece %1 of %2 (%3 to %4) could not be recognized:\r%5\r\rThe result box "
-                                      "holds the text of the pieces before it; the pieces after it were not sent.")
-                           .arg(recognition.failedPiece + 1)
-                           .arg(pieces.size())
-                           .arg(clockTime(piece.startMs), clockTime(piece.endMs), why),
-                       LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
+        ShowMessageBox(
+            QStringLiteral("Piece %1 of %2 (%3 to %4) could not be recognized:\r%5\r\rThe result box "
+                           "holds the text of the pieces before it; the pieces after it were not sent.")
+                .arg(recognition.failedPiece + 1)
+                .arg(pieces.size())
+                .arg(clockTime(piece.startMs), clockTime(piece.endMs), why),
+            LookupTranslation(QStringLiteral("ERROR")), DialogKind::Error);
         return;
     }
     if (const auto *transcript = std::get_if<Transcript>(&recognition.outcome)) {

@@ -4,8 +4,8 @@
 #include "support/mediamaker.h"
 #include "support/scopedenvironment.h"
 #include "support/testfiles.h"
-#include "support/wavbytes.h"
 #include "support/waitforjob.h"
+#include "support/wavbytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +84,8 @@ private:
     AudioCut cut(const QString &source, qint64 durationMs, const QString &folder, StringCommandLog &log)
     {
         JobControl::Scope job(m_control);
-        return WaitForJob(CutAudioIntoPieces(source, PlanAudioPieces(durationMs, 55'000), folder, log, m_control));
+        return WaitForJob(
+            CutAudioIntoPieces(source, PlanAudioPieces(durationMs, 55'000), folder, log, m_control));
     }
 
 private Q_SLOTS:
@@ -139,7 +140,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<QList<Span>>("spans");
-        QTest::newRow("130 s") << qint64(130'000) << QList<Span>{{0, 55'000}, {55'000, 110'000}, {110'000, 130'000}};
+        QTest::newRow("130 s") << qint64(130'000)
+                               << QList<Span>{{0, 55'000}, {55'000, 110'000}, {110'000, 130'000}};
         QTest::newRow("exactly one piece") << qint64(55'000) << QList<Span>{{0, 55'000}};
         QTest::newRow("one millisecond over") << qint64(55'001) << QList<Span>{{0, 55'000}, {55'000, 55'001}};
         QTest::newRow("two whole pieces") << qint64(110'000) << QList<Span>{{0, 55'000}, {55'000, 110'000}};

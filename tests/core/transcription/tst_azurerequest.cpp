@@ -1,8 +1,8 @@
 #include "jobs/jobcontrol.h"
 #include "support/azurefake.h"
 #include "support/testfiles.h"
-#include "support/wavbytes.h"
 #include "support/waitforjob.h"
+#include "support/wavbytes.h"
 #include "transcription/azurerequest.h"
 
 #include <QTemporaryDir>
@@ -55,7 +55,8 @@ private:
     QList<AudioPiece> m_onePiece;
     QList<AudioPiece> m_threePieces; // different lengths, so different bodies
 
-    AzureRecognition recognize(const QList<AudioPiece> &pieces, const QString &region = QStringLiteral("eastus"),
+    AzureRecognition recognize(const QList<AudioPiece> &pieces,
+                               const QString &region = QStringLiteral("eastus"),
                                const HttpProgressCallback &progress = {})
     {
         JobControl::Scope job(m_control);
@@ -106,8 +107,9 @@ private Q_SLOTS:
         QCOMPARE(recognition.header("Host"), QByteArray("eastus.stt.speech.microsoft.com"));
         QCOMPARE(recognition.target,
                  QByteArray("/speech/recognition/conversation/cognitiveservices/v1?language=en-US"));
-        QCOMPARE(namedHeaders(recognition), (QList<QByteArray>{"Authorization", "Content-Type", "Accept",
-                                                               "Ocp-Apim-Subscription-Key", "Accept-Charset"}));
+        QCOMPARE(namedHeaders(recognition),
+                 (QList<QByteArray>{"Authorization", "Content-Type", "Accept", "Ocp-Apim-Subscription-Key",
+                                    "Accept-Charset"}));
         QCOMPARE(recognition.header("Authorization"), "Bearer " + m_fake.issuedTokens().constFirst());
         QCOMPARE(recognition.header("Content-Type"), QByteArray("audio/wav"));
         QCOMPARE(recognition.header("Accept"), QByteArray("application/json;text/xml"));
@@ -135,23 +137,28 @@ private Q_SLOTS:
             << "Remind me to buy 5 pencils.";
         QTest::newRow("display text first, spaced out")
             << 200 << json
-            << QByteArray("{\n  \"DisplayText\" : \"Hello there.\" ,\n  \"RecognitionStatus\" : \"Success\"\n}\n")
+            << QByteArray(
+                   "{\n  \"DisplayText\" : \"Hello there.\" ,\n  \"RecognitionStatus\" : \"Success\"\n}\n")
             << "transcript"
             << "Hello there.";
         QTest::newRow("display text in the middle")
             << 200 << json
-            << QByteArray(R"({"RecognitionStatus":"Success","DisplayText":"In the middle.","Offset":1,"Duration":2})")
+            << QByteArray(
+                   R"({"RecognitionStatus":"Success","DisplayText":"In the middle.","Offset":1,"Duration":2})")
             << "transcript"
             << "In the middle.";
         QTest::newRow("escapes decoded")
-            << 200 << json << QByteArray("{\"DisplayText\":\"Say \\\"hi\\\" to Ren\\u00e9e.\",\"RecognitionStatus\":\"Success\"}")
+            << 200 << json
+            << QByteArray(
+                   "{\"DisplayText\":\"Say \\\"hi\\\" to Ren\\u00e9e.\",\"RecognitionStatus\":\"Success\"}")
             << "transcript"
             << "Say \"hi\" to Renée.";
-        QTest::newRow("blanks kept") << 200 << json << QByteArray(R"({"DisplayText":"  two  "})") << "transcript"
+        QTest::newRow("blanks kept") << 200 << json << QByteArray(R"({"DisplayText":"  two  "})")
+                                     << "transcript"
                                      << "  two  ";
         QTest::newRow("UTF-8 named") << 200 << json << german << "transcript" << germanText;
-        QTest::newRow("no charset named") << 200 << QByteArray("application/json") << german << "transcript"
-                                          << germanText;
+        QTest::newRow("no charset named")
+            << 200 << QByteArray("application/json") << german << "transcript" << germanText;
         QTest::newRow("Latin-1 named") << 200 << QByteArray("application/json; charset=iso-8859-1")
                                        << QByteArray("{\"DisplayText\":\"Gr\xfc\xdf"
                                                      "e.\"}")
@@ -162,18 +169,18 @@ private Q_SLOTS:
         QTest::newRow("InitialSilenceTimeout")
             << 200 << json << AzureFake::silence("InitialSilenceTimeout").body << "silence"
             << "";
-        QTest::newRow("Error status") << 200 << json
-                                      << QByteArray(R"({"RecognitionStatus":"Error","Offset":0,"Duration":0})")
-                                      << "refused"
-                                      << "";
+        QTest::newRow("Error status")
+            << 200 << json << QByteArray(R"({"RecognitionStatus":"Error","Offset":0,"Duration":0})")
+            << "refused"
+            << "";
         QTest::newRow("empty body") << 200 << json << QByteArray() << "refused"
                                     << "";
         QTest::newRow("not JSON, though the key is in it")
             << 200 << QByteArray("text/html") << QByteArray(R"(<p>"DisplayText":"x"}</p>)") << "refused"
             << "";
-        QTest::newRow("display text not a string") << 200 << json << QByteArray(R"({"DisplayText":null})")
-                                                   << "refused"
-                                                   << "";
+        QTest::newRow("display text not a string")
+            << 200 << json << QByteArray(R"({"DisplayText":null})") << "refused"
+            << "";
         QTest::newRow("400") << 400 << QByteArray("text/plain") << QByteArray("Unsupported audio format.")
                              << "refused"
                              << "";
@@ -231,7 +238,8 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("message"); // exact, or its start when it ends with ": "
         QTest::newRow("token 500") << true << withStatus(500) << "HTTP/1.1 500 Internal Server Error";
-        QTest::newRow("token 503, own reason") << true << withStatus(503, "Busy Here") << "HTTP/1.1 503 Busy Here";
+        QTest::newRow("token 503, own reason")
+            << true << withStatus(503, "Busy Here") << "HTTP/1.1 503 Busy Here";
         QTest::newRow("token dropped") << true << AzureFake::dropped() << "REST request failed: ";
         QTest::newRow("recognition 502") << false << withStatus(502) << "HTTP/1.1 502 Bad Gateway";
         QTest::newRow("recognition dropped") << false << AzureFake::dropped() << "REST request failed: ";
@@ -295,15 +303,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<FakeReply>>("answers");
         QTest::addColumn<QString>("text");
-        QTest::newRow("all spoken") << QList<FakeReply>{AzureFake::recognized("One."), AzureFake::recognized("Two."),
+        QTest::newRow("all spoken") << QList<FakeReply>{AzureFake::recognized("One."),
+                                                        AzureFake::recognized("Two."),
                                                         AzureFake::recognized("Three.")}
                                     << "One. Two. Three.";
-        QTest::newRow("silent middle") << QList<FakeReply>{AzureFake::recognized("One."), AzureFake::silence("NoMatch"),
-                                                           AzureFake::recognized("Three.")}
-                                       << "One. Three.";
-        QTest::newRow("empty middle") << QList<FakeReply>{AzureFake::recognized("One."), AzureFake::recognized(""),
-                                                          AzureFake::recognized("Three.")}
-                                      << "One. Three.";
+        QTest::newRow("silent middle")
+            << QList<FakeReply>{AzureFake::recognized("One."), AzureFake::silence("NoMatch"),
+                                AzureFake::recognized("Three.")}
+            << "One. Three.";
+        QTest::newRow("empty middle")
+            << QList<FakeReply>{AzureFake::recognized("One."), AzureFake::recognized(""),
+                                AzureFake::recognized("Three.")}
+            << "One. Three.";
     }
 
     void piecesShareOneTokenAndJoinInOrder()
