@@ -278,7 +278,7 @@ private Q_SLOTS:
         QTest::newRow("blank after") << "eastus " << false;
         QTest::newRow("another host") << "evil.example" << false;
         QTest::newRow("path") << "evil.example/x?" << false;
-        QTest::newRow("user part") << "me@evil.example" << false;
+        QTest::newRow("user info") << "me@evil.example" << false;
         QTest::newRow("port") << "evil.example:444" << false;
         QTest::newRow("fragment") << "evil.example#" << false;
         QTest::newRow("leading hyphen") << "-eastus" << false;
