@@ -10,6 +10,9 @@ inline const QString MakerHost = QStringLiteral("www.kestrova.com");
 inline const QString OpenAIHost = QStringLiteral("api.openai.com");
 
 inline const QString DeepgramHost = QStringLiteral("api.deepgram.com");
+// Azure speech: the region is the first label of both hosts, joined to these by a dot.
+inline const QString AzureTokenHostSuffix = QStringLiteral("api.cognitive.microsoft.com");
+inline const QString AzureSpeechHostSuffix = QStringLiteral("stt.speech.microsoft.com");
 
 // The IBM service address a new installation starts with (London).
 inline const QString IbmDefaultUrl =

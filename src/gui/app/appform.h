@@ -22,6 +22,10 @@ class FileDialog;
 class JobControl;
 class SettingsStore;
 struct SettingKey;
+struct AudioPiece;
+class AudioPieceFolder;
+struct AzureInput;
+struct AzureRecognition;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -199,6 +203,19 @@ private:
     // ibmengine.cpp
 
     // azureengine.cpp
+    // The locale code of a language-list item: its text before the first blank.
+    static QString AzureDilKoduBul(const QString &item);
+    // A region that is not one plain host label: the settings shown, Edit5 focused, a warning.
+    bool checkAzureRegion();
+    // The file checked; anything but a 16 kHz mono PCM WAV converted to one; checked readable.
+    QCoro::Task<QString> prepareAzureUpload(JobRun &job, QString path);
+    QCoro::Task<QString> convertForAzure(JobRun &job, QString source);
+    // The audio as pieces the service takes: the file itself when short enough, else pieces cut
+    // into `folder` (`chosen` names the user's file). Empty when the job must end.
+    QCoro::Task<QList<AudioPiece>> cutForAzure(JobRun &job, std::optional<AudioPieceFolder> &folder,
+                                               QString path, QString chosen);
+    QCoro::Task<> recognizeWithAzure(JobRun &job, AzureInput input, QList<AudioPiece> pieces);
+    void showAzureOutcome(JobRun &job, const AzureRecognition &recognition, const QList<AudioPiece> &pieces);
 
     // deepgramengine.cpp
 
