@@ -22,6 +22,7 @@ class FileDialog;
 class JobControl;
 class SettingsStore;
 struct SettingKey;
+struct IBMJobEnding;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -197,6 +198,8 @@ private:
     bool confirmOpenAIUploadSize(const QString &path);
 
     // ibmengine.cpp
+    // The lines in MemoIBM, the status, the beep or the box; then idle again.
+    void showIBMEnding(JobRun &job, const IBMJobEnding &ending);
 
     // azureengine.cpp
 
