@@ -26,6 +26,7 @@ struct AudioPiece;
 class AudioPieceFolder;
 struct AzureInput;
 struct AzureRecognition;
+struct IBMJobEnding;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -201,6 +202,8 @@ private:
     bool confirmOpenAIUploadSize(const QString &path);
 
     // ibmengine.cpp
+    // The lines in MemoIBM, the status, the beep or the box; then idle again.
+    void showIBMEnding(JobRun &job, const IBMJobEnding &ending);
 
     // azureengine.cpp
     // The locale code of a language-list item: its text before the first blank.

@@ -406,6 +406,7 @@ private Q_SLOTS:
 
     void disabledCommandMakesItsButtonsInert()
     {
+        MessageBoxRecorder boxes; // Convert on the IBM tab asks for the missing credentials
         QSignalSpy converts(m_form->Translate1, &QAction::triggered);
         m_form->Translate1->setEnabled(false);
         QTest::mouseClick(m_form->ToolButton5, Qt::LeftButton);
