@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <httplib.h>
 #include <mutex>
@@ -409,6 +410,9 @@ QStringList HttpsFake::defaultHostNames()
 
 HttpsFake::HttpsFake(Scheme scheme, const QStringList &hostNames) : d(std::make_unique<Private>())
 {
+    // Writing to a connection the client has already reset must fail with EPIPE, not end the
+    // test process.
+    std::signal(SIGPIPE, SIG_IGN);
     d->scheme = scheme;
     if (scheme == Scheme::Https) {
         if (!d->folder.isValid())
