@@ -183,7 +183,14 @@ private:
     // The file checked, a video converted to MP3 when the option asks for it, and checked
     // readable: the path to upload, or an empty text when the job must end.
     QCoro::Task<QString> prepareUpload(JobRun &job, QString path);
-    QCoro::Task<QString> convertVideo(JobRun &job, QString video);
+    // A temporary MP3 or WAV of the source, or an empty text when the job must end (stopped, or
+    // the failure already reported).
+    enum class TempAudio
+    {
+        Mp3,
+        Wav
+    };
+    QCoro::Task<QString> convertToTemp(JobRun &job, QString source, TempAudio kind);
     // A conversion that made nothing: the status emptied, Convert back, then the reason in a box.
     void reportConversionFailure(JobRun &job, const QString &failure);
     // The request's transcript in the result box, or what went wrong in a box; then idle again.

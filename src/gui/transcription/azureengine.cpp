@@ -94,37 +94,14 @@ QCoro::Task<QString> TAppForm::prepareAzureUpload(JobRun &job, QString path)
 
 QCoro::Task<QString> TAppForm::convertForAzure(JobRun &job, QString source)
 {
-    // Stop can end the conversion too; Convert stays unavailable meanwhile.
-    job.showRunning();
-    TextBoxLog log(MemoCMD);
-    QString failure;
-    const ConversionSurface surface{&log, [this](const QString &text) { setStatusText(text); },
-                                    m_identity.dataFolder, [&failure](const QString &why) { failure = why; }};
-    QString converted;
-    job.showBusyCursor(true);
-    try {
-        converted = co_await ConvertToTempWAV(surface, source, job.control());
-    } catch (const std::exception &error) {
-        failure = QString::fromLocal8Bit(error.what());
-    }
-    job.showBusyCursor(false);
-    job.temporaryFile = converted;
-    if (job.stopped()) {
-        setStatusText(QStringLiteral("Stopped"));
-        co_return QString();
-    }
-    if (!failure.isEmpty()) {
-        reportConversionFailure(job, failure);
-        co_return QString();
-    }
-    if (converted.isEmpty() || !IsAzureReadyWav(converted)) {
-        // The converter said nothing, yet made no WAV the service takes.
-        job.leaveBusyState(statusText());
-        ShowMessageBox(QStringLiteral("File must be WAV!"), LookupTranslation(QStringLiteral("WARNING")),
-                       DialogKind::Warning);
-        co_return QString();
-    }
-    co_return converted;
+    const QString converted = co_await convertToTemp(job, source, TempAudio::Wav);
+    if (converted.isEmpty() || IsAzureReadyWav(converted))
+        co_return converted;
+    // The converter said nothing, yet made no WAV the service takes.
+    job.leaveBusyState(statusText());
+    ShowMessageBox(QStringLiteral("File must be WAV!"), LookupTranslation(QStringLiteral("WARNING")),
+                   DialogKind::Warning);
+    co_return QString();
 }
 
 QCoro::Task<QList<AudioPiece>> TAppForm::cutForAzure(JobRun &job, std::optional<AudioPieceFolder> &folder,

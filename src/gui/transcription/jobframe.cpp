@@ -163,14 +163,14 @@ QCoro::Task<QString> TAppForm::prepareUpload(JobRun &job, QString path)
     if (!checkFileExists(path))
         co_return QString();
     if (ConvertVideotoAudioBeforeUploading1->isChecked() && IsVideoFile(path)) {
-        path = co_await convertVideo(job, path);
+        path = co_await convertToTemp(job, path, TempAudio::Mp3);
         if (path.isEmpty())
             co_return QString();
     }
     co_return checkFileReadable(path) ? path : QString();
 }
 
-QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
+QCoro::Task<QString> TAppForm::convertToTemp(JobRun &job, QString source, TempAudio kind)
 {
     // Stop can end the conversion too; Convert stays unavailable meanwhile.
     job.showRunning();
@@ -181,7 +181,10 @@ QCoro::Task<QString> TAppForm::convertVideo(JobRun &job, QString video)
     QString converted;
     job.showBusyCursor(true);
     try {
-        converted = co_await VideoToTempMP3(surface, video, job.control());
+        QCoro::Task<QString> conversion = kind == TempAudio::Mp3
+                                              ? VideoToTempMP3(surface, source, job.control())
+                                              : ConvertToTempWAV(surface, source, job.control());
+        converted = co_await conversion;
     } catch (const std::exception &error) {
         failure = QString::fromLocal8Bit(error.what());
     }
