@@ -11,8 +11,14 @@
 
 std::optional<QString> ParseOpenAITemperature(const QString &text)
 {
+    QString number = text.trimmed();
+    if (number.isEmpty())
+        return QString(); // nothing to send: the service takes its own default
+    // Many locales write a decimal comma, and older settings files hold "0,1".
+    if (number.count(QLatin1Char(',')) == 1 && !number.contains(QLatin1Char('.')))
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool isNumber = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &isNumber);
+    const double value = QLocale::c().toDouble(number, &isNumber);
     if (!isNumber || !(value >= 0.0 && value <= 1.0)) // NaN fails both
         return std::nullopt;
     return QLocale::c().toString(value, 'g', 6);

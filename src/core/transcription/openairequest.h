@@ -21,7 +21,8 @@ struct OpenAITranscriptionInput
     QString language;    // empty: the service detects it
 };
 
-// The temperature as it is sent ("0.2"), or nothing when the text is not a number from 0 to 1.
+// The temperature as it is sent ("0.2", from "0.2" or "0,2"), an empty text for an empty box (no
+// temperature is sent), or nothing when the text is not a number from 0 to 1.
 std::optional<QString> ParseOpenAITemperature(const QString &text);
 
 HttpRequest BuildOpenAIRequest(const OpenAITranscriptionInput &input);

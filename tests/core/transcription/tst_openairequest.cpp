@@ -52,8 +52,13 @@ private Q_SLOTS:
         QTest::newRow("blanks around") << " 0.5 " << true << "0.5";
         QTest::newRow("above one") << "1.01" << false << "";
         QTest::newRow("negative") << "-0.1" << false << "";
-        QTest::newRow("comma") << "0,5" << false << "";
-        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("decimal comma") << "0,5" << true << "0.5";
+        QTest::newRow("decimal comma, blanks around") << " 1,0 " << true << "1";
+        QTest::newRow("two commas") << "0,1,2" << false << "";
+        QTest::newRow("comma and point") << "0,1.2" << false << "";
+        QTest::newRow("comma above one") << "1,5" << false << "";
+        QTest::newRow("empty: none sent") << "" << true << "";
+        QTest::newRow("blanks only: none sent") << "  " << true << "";
         QTest::newRow("words") << "warm" << false << "";
         QTest::newRow("not a number") << "nan" << false << "";
     }

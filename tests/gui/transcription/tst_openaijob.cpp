@@ -179,6 +179,31 @@ private Q_SLOTS:
         QCOMPARE(m_fake.requestCount(), 0);
     }
 
+    void temperatureAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<QByteArray>>("parts");
+        QTest::addColumn<QByteArray>("sent");
+        const QList<QByteArray> withTemperature{"model", "file", "language", "temperature"};
+        QTest::newRow("decimal comma") << "0,3" << withTemperature << QByteArray("0.3");
+        QTest::newRow("empty box") << "" << QList<QByteArray>{"model", "file", "language"} << QByteArray();
+    }
+
+    void temperatureAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<QByteArray>, parts);
+        QFETCH(QByteArray, sent);
+        answerWith("Warm enough.");
+        m_form->Edit8->setText(typed);
+        convert(m_speech);
+        QCOMPARE(m_boxes->count(), 0);
+        QCOMPARE(m_fake.lastRequest().partNames(), parts);
+        if (!sent.isEmpty())
+            QCOMPARE(m_fake.lastRequest().parts.constLast().data, sent);
+        QCOMPARE(m_form->MemoOpenAI->toPlainText(), QStringLiteral("Warm enough."));
+    }
+
     void missingFileOrFolderIsNotFound_data()
     {
         QTest::addColumn<QString>("path");
