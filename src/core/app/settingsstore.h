@@ -2,6 +2,7 @@
 
 #include "platform/inifile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,42 +16,66 @@ inline const QString SettingsSection = QStringLiteral("Settings");
 // The remembered values of the main window: "settings.ini" in the data folder, with
 // the API keys in the system's secret store when there is one.
 //
-// Without a secret store the keys stay in the file under their own names, and the
-// file is then kept readable by its owner only. With one, a key still found in the
-// file is moved into the store and taken out of the file.
+// Nothing here waits for the secret store. It is asked in the background whether it takes
+// keys; until it answers, keys written are held here. When it answers yes, they go to it,
+// keys still found in the file move into it, and the keys it holds arrive (keysArrived());
+// when it answers no, or has not answered by the time the window goes (flush()), they stay
+// in the file under their own names, and the file is then kept readable by its owner only.
 class SettingsStore : public QObject
 {
     Q_OBJECT
 
 public:
-    // Tries the secret store once (waiting a bounded time); the answer holds for the
-    // life of this object. serviceName names the entries in the secret store; they are
-    // scoped by the data folder, so two installations never share a key.
+    enum class SecretStoreState
+    {
+        Unknown,   // asked, no answer yet (a locked keyring may be asking to be unlocked)
+        Available, // keys go to the secret store
+        Absent,    // keys stay in the file
+    };
+
+    // Asks the secret store at once. serviceName names the entries in the secret store; they
+    // are scoped by the data folder, so two installations never share a key.
     SettingsStore(const QString &dataFolder, const QString &serviceName, QObject *parent = nullptr);
 
     QString filePath() const { return m_file.path(); }
-    bool keepsKeysInSecretStore() const;
+    SecretStoreState secretStoreState() const { return m_state; }
+    bool keepsKeysInSecretStore() const { return m_state == SecretStoreState::Available; }
+    // The store has answered, and the keys it holds have arrived.
+    bool isSettled() const { return m_settled; }
 
-    // The remembered keys (RememberedSettings()) that have a value, in load order, each with
-    // its value. Keys that are absent are left out. Never writes, except to move plain-text keys.
+    // The remembered keys (RememberedSettings()) that have a value in the file, in load order,
+    // each with its value. Keys that are absent are left out; keys kept in the secret store
+    // arrive later through keysArrived(). Never writes.
     QList<std::pair<QString, QString>> load();
 
-    // Stores one value at once. A secret key with a secret store goes there in the
-    // background (see flush()). Throws IniWriteError when the file refuses the write.
+    // Stores one value. A secret key goes to the secret store in the background, or waits here
+    // while the store has not answered. Throws IniWriteError when the file refuses the write.
     void write(const QString &key, const QString &value);
 
-    // Waits, a bounded time, until the keys written in the background are stored.
+    // Before the window goes: keys still waiting for a silent store go to the file, and
+    // background writes are waited for, a bounded time.
     void flush();
 
 Q_SIGNALS:
     // A write that failed after write() had returned; the message names the place.
     void writeFailed(const QString &message);
+    // The store has not answered within a moment, as a locked keyring asking to be unlocked.
+    void waitingForSecretStore();
+    void secretStoreAnswered(bool available);
+    // Keys read from the secret store, in load order; keys written meanwhile are left out.
+    void keysArrived(const QList<std::pair<QString, QString>> &keys);
 
 private:
-    void moveToSecretStore(const QString &key, const QString &value);
+    void secretStoreProbed(bool available);
+    void keysRead(const QHash<QString, QString> &found);
+    void writeToFile(const QString &key, const QString &value);
     void keyStored(const QString &key);
     bool restrictToOwner();
 
     IniFile m_file;
-    SecretStore *m_secrets = nullptr; // null without a secret store
+    SecretStore *m_secrets = nullptr;
+    SecretStoreState m_state = SecretStoreState::Unknown;
+    QHash<QString, QString> m_waitingKeys; // written before the store answered
+    QStringList m_writtenKeys;             // secret keys written in this run
+    bool m_settled = false;
 };

@@ -176,54 +176,58 @@ QString SecretStore::entryKey(const QString &name) const
     return m_scope.isEmpty() ? name : m_scope + QLatin1Char('|') + name;
 }
 
-bool SecretStore::probe(std::chrono::milliseconds timeout)
+void SecretStore::probeInBackground()
 {
-    const QDeadlineTimer deadline(timeout);
     const auto trial = startTracked(makeStoreJob(m_service, entryKey(ProbeName), ProbeName));
-    waitUntil([&trial] { return trial->finished; }, deadline);
-    m_available = trial->finished && trial->ok;
-    if (m_available) {
-        const auto removal = startTracked(makeStoreJob(m_service, entryKey(ProbeName), QString()));
-        waitUntil([&removal] { return removal->finished; }, deadline);
-    }
-    return m_available;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&SecretJobs::instance(), &SecretJobs::progressed, this, [this, trial, connection] {
+        if (!trial->finished || m_probeAnswered)
+            return;
+        QObject::disconnect(*connection);
+        m_probeAnswered = true;
+        m_available = trial->ok;
+        if (m_available)
+            startTracked(makeStoreJob(m_service, entryKey(ProbeName), QString()));
+        Q_EMIT probed(m_available);
+    });
 }
 
-QHash<QString, QString> SecretStore::read(const QStringList &names, std::chrono::milliseconds timeout)
+void SecretStore::readInBackground(const QStringList &names)
 {
-    const QDeadlineTimer deadline(timeout);
-    waitUntil([] { return SecretJobs::instance().idle(); }, deadline);
-
-    QList<std::pair<QString, std::shared_ptr<Outcome>>> reads;
-    for (const QString &name : names) {
-        auto *job = new QKeychain::ReadPasswordJob(m_service);
-        job->setKey(entryKey(name));
-        job->setAutoDelete(true);
-        reads.append({name, startTracked(job)});
-    }
-    waitUntil(
-        [&reads] {
-            return std::all_of(reads.cbegin(), reads.cend(),
-                               [](const auto &read) { return read.second->finished; });
-        },
-        deadline);
-
-    QHash<QString, QString> found;
-    for (const auto &[name, outcome] : std::as_const(reads)) {
-        if (outcome->finished && outcome->error == QKeychain::NoError)
-            found.insert(name, outcome->text);
-    }
-    return found;
-}
-
-bool SecretStore::writeNow(const QString &name, const QString &value, std::chrono::milliseconds timeout)
-{
-    const QDeadlineTimer deadline(timeout);
-    // A background write of the same entry must not land after this one.
-    waitUntil([] { return SecretJobs::instance().idle(); }, deadline);
-    const auto outcome = startTracked(makeStoreJob(m_service, entryKey(name), value));
-    waitUntil([&outcome] { return outcome->finished; }, deadline);
-    return outcome->finished && outcome->ok;
+    // Reads start once no write of ours is pending, so they see the latest values.
+    auto reads = std::make_shared<QList<std::pair<QString, std::shared_ptr<Outcome>>>>();
+    auto started = std::make_shared<bool>(false);
+    auto done = std::make_shared<bool>(false);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto step = [this, names, reads, started, done, connection] {
+        if (*done)
+            return;
+        if (!*started) {
+            if (!SecretJobs::instance().idle())
+                return;
+            *started = true;
+            for (const QString &name : names) {
+                auto *job = new QKeychain::ReadPasswordJob(m_service);
+                job->setKey(entryKey(name));
+                job->setAutoDelete(true);
+                reads->append({name, startTracked(job)});
+            }
+        }
+        if (!std::all_of(reads->cbegin(), reads->cend(),
+                         [](const auto &read) { return read.second->finished; }))
+            return;
+        *done = true;
+        QObject::disconnect(*connection);
+        QHash<QString, QString> found;
+        for (const auto &[name, outcome] : std::as_const(*reads)) {
+            if (outcome->error == QKeychain::NoError)
+                found.insert(name, outcome->text);
+        }
+        Q_EMIT readDone(found);
+    };
+    *connection = connect(&SecretJobs::instance(), &SecretJobs::progressed, this, step);
+    // Nothing may be pending and nothing asked for: answer from the event loop all the same.
+    QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
 void SecretStore::write(const QString &name, const QString &value)

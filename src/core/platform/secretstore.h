@@ -18,19 +18,17 @@ class SecretStore : public QObject
 public:
     SecretStore(QString service, QString scope, QObject *parent = nullptr);
 
-    // Tries once whether an entry can be written (and removes the trial entry), waiting
-    // at most timeout. A store that reads but refuses writes (a locked keyring without a
-    // prompter) is no store for us. The answer is kept: isAvailable() repeats it.
-    bool probe(std::chrono::milliseconds timeout);
+    // Tries once, in the background, whether an entry can be written (and removes the trial
+    // entry); probed() tells. A store that reads but refuses writes (a locked keyring without a
+    // prompter) is no store for us. A locked keyring that asks to be unlocked answers when the
+    // user has answered. The answer is kept: isAvailable() repeats it.
+    void probeInBackground();
     bool isAvailable() const { return m_available; }
 
-    // The entries found among names; names without an entry are left out. Background
-    // writes still pending anywhere in the process are finished first, so a value just
-    // written is what comes back. Waits at most timeout in all.
-    QHash<QString, QString> read(const QStringList &names, std::chrono::milliseconds timeout);
-
-    // Stores value at once and waits for it (at most timeout); true when it is stored.
-    bool writeNow(const QString &name, const QString &value, std::chrono::milliseconds timeout);
+    // Reads the entries in the background; readDone() gives those found among names (names
+    // without an entry are left out). Background writes still pending in the process are
+    // finished first, so a value just written is what comes back.
+    void readInBackground(const QStringList &names);
 
     // Stores value in the background and returns at once. While a write of the same
     // entry runs, newer values wait and only the latest is written after it, so a burst
@@ -43,6 +41,8 @@ public:
     static bool flush(std::chrono::milliseconds timeout);
 
 Q_SIGNALS:
+    void probed(bool available);
+    void readDone(const QHash<QString, QString> &found);
     void written(const QString &name);
     void writeFailed(const QString &name);
 
@@ -52,4 +52,5 @@ private:
     QString m_service;
     QString m_scope;
     bool m_available = false;
+    bool m_probeAnswered = false;
 };

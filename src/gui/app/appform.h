@@ -234,6 +234,8 @@ private:
     void bindSettings();
     QWidget *settingControl(const SettingKey &setting) const;
     void showSetting(const SettingKey &setting, const QString &value);
+    // Values from the file at start, and keys from the secret store when it answers.
+    void showSettings(const QList<std::pair<QString, QString>> &values);
     // Writes the value of the remembered control with that objectName.
     void storeSetting(const QString &control);
     // Stores what is still pending (the key boxes' last values) before the window goes.
@@ -245,6 +247,7 @@ private:
     QLabel *m_statusPanel = nullptr;
     QProgressBar *m_uploadProgress = nullptr;
     SettingsStore *m_settingsStore = nullptr; // "settings.ini" and the keys
+    bool m_fillingSettings = false;
     HttpClient::Options m_httpOptions;
     JobControl *m_jobControl = nullptr; // the one Stop of the running job
     FileDialog *OpenDialog1 = nullptr;

@@ -5,12 +5,15 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <utility>
 
 // The remembered controls and "settings.ini". Which key each control holds, whether it is
 // secret and what it shows by default is the table RememberedSettings(); the store itself
 // lives in settingsstore.cpp. Here the controls are filled from it and write back on change.
 
 namespace {
+
+const QString WaitingForKeyringText = QStringLiteral("Waiting for the keyring to be unlocked...");
 
 // The first item whose text is exactly the value (same case) is chosen; otherwise
 // the list keeps its choice.
@@ -49,13 +52,28 @@ void TAppForm::loadSettings()
     m_settingsStore = store;
     connect(store, &SettingsStore::writeFailed, this,
             [](const QString &message) { ShowGeneralError(message); });
+    connect(store, &SettingsStore::waitingForSecretStore, this,
+            [this] { setStatusText(WaitingForKeyringText); });
+    connect(store, &SettingsStore::secretStoreAnswered, this, [this] {
+        if (statusText() == WaitingForKeyringText)
+            setStatusText(QString());
+    });
+    connect(store, &SettingsStore::keysArrived, this, &TAppForm::showSettings);
 
     for (const SettingKey &setting : RememberedSettings())
         showSetting(setting, setting.defaultValue);
-    for (const auto &[key, value] : store->load()) {
+    showSettings(store->load());
+}
+
+void TAppForm::showSettings(const QList<std::pair<QString, QString>> &values)
+{
+    // Filling the controls is not a change of the user's: nothing is written back.
+    const bool wasFilling = std::exchange(m_fillingSettings, true);
+    for (const auto &[key, value] : values) {
         if (const SettingKey *setting = FindSetting(key))
             showSetting(*setting, value);
     }
+    m_fillingSettings = wasFilling;
 }
 
 void TAppForm::bindSettings()
@@ -80,6 +98,8 @@ void TAppForm::flushSettings()
 
 void TAppForm::storeSetting(const QString &control)
 {
+    if (m_fillingSettings)
+        return;
     for (const SettingKey &setting : RememberedSettings()) {
         if (setting.control != control)
             continue;

@@ -84,6 +84,10 @@ private:
     {
         auto form = OpenTestWindow(exeFolder, m_configFolder->path());
         form->Settings1->setChecked(true); // the key boxes are on the settings panels
+        // The secret store answers in the background; these tests look at what follows.
+        const auto *store = form->findChild<SettingsStore *>(QStringLiteral("SettingsStore"));
+        if (!QTest::qWaitFor([store] { return store->isSettled(); }, 30'000))
+            QTest::qFail("the secret store never answered", __FILE__, __LINE__);
         return form;
     }
 
@@ -440,6 +444,70 @@ private Q_SLOTS:
         QCOMPARE(boxes.count(), 1);
         restart();
         QCOMPARE(m_form->Edit2->text(), QStringLiteral("ibm-plainxy"));
+    }
+
+    // Keys typed before the keys read from the store arrive are the ones that count.
+    void aKeyTypedBeforeTheStoreAnswersIsKept()
+    {
+        open();
+        QTest::keyClicks(box(QStringLiteral("Edit9")), QStringLiteral("sk-old"));
+        restart();
+        QCOMPARE(box(QStringLiteral("Edit9"))->text(), QStringLiteral("sk-old"));
+        m_form->close();
+        m_form.reset();
+
+        // Typed at once, before the event loop has carried any answer of the store.
+        m_form = std::make_unique<TAppForm>(AppLocations{QCoreApplication::applicationFilePath(),
+                                                         m_exeFolder->path(), m_configFolder->path()});
+        m_form->Edit9->setText(QStringLiteral("sk-new"));
+        const auto *store = m_form->findChild<SettingsStore *>(QStringLiteral("SettingsStore"));
+        QTRY_VERIFY(store->isSettled());
+        QCOMPARE(m_form->Edit9->text(), QStringLiteral("sk-new"));
+        restart();
+        QCOMPARE(box(QStringLiteral("Edit9"))->text(), QStringLiteral("sk-new"));
+    }
+
+    // A keyring that asks to be unlocked and gets no answer holds up nothing. The window is up
+    // and says that it waits; a key typed meanwhile stays in the owner-only file if the window
+    // closes first, and goes to the keyring once it answers, with the file's copy moving in too.
+    void aSilentKeyringHoldsUpNothing()
+    {
+        const QString answer = qEnvironmentVariable("VOXTREL_TEST_SECRET_ANSWER");
+        if (answer.isEmpty())
+            QSKIP("needs a secret store that answers late");
+        const QString waiting = QStringLiteral("Waiting for the keyring to be unlocked...");
+        const auto storeOf = [](const TAppForm &form) {
+            return form.findChild<SettingsStore *>(QStringLiteral("SettingsStore"));
+        };
+
+        auto first = OpenTestWindow(m_exeFolder->path(), m_configFolder->path());
+        QCOMPARE(storeOf(*first)->secretStoreState(), SettingsStore::SecretStoreState::Unknown);
+        QTRY_COMPARE(first->statusText(), waiting);
+        QTest::keyClicks(first->Edit9, QStringLiteral("sk-typed-while-locked"));
+        first->close();
+        first.reset();
+        QCOMPARE(ini().readString(SettingsSection, QStringLiteral("KeyOpenAI")),
+                 QStringLiteral("sk-typed-while-locked"));
+        QCOMPARE(modeOf(iniPath()), OwnerOnly);
+
+        auto second = OpenTestWindow(m_exeFolder->path(), m_configFolder->path());
+        QCOMPARE(second->Edit9->text(), QStringLiteral("sk-typed-while-locked"));
+        QTest::keyClicks(second->Edit12, QStringLiteral("dg-typed-while-locked"));
+        QCOMPARE(storeOf(*second)->secretStoreState(), SettingsStore::SecretStoreState::Unknown);
+        QVERIFY(!ini().hasKey(SettingsSection, QStringLiteral("KeyDeepgram")));
+
+        QVERIFY(WriteFileBytes(answer, {})); // the keyring is unlocked
+        QTRY_VERIFY_WITH_TIMEOUT(storeOf(*second)->isSettled(), 30'000);
+        QVERIFY(storeOf(*second)->keepsKeysInSecretStore());
+        QCOMPARE(second->statusText(), QString());
+        QTRY_VERIFY(!ini().hasKey(SettingsSection, QStringLiteral("KeyOpenAI")));
+        QVERIFY(!ini().hasKey(SettingsSection, QStringLiteral("KeyDeepgram")));
+        second->close();
+        second.reset();
+
+        open();
+        QCOMPARE(box(QStringLiteral("Edit9"))->text(), QStringLiteral("sk-typed-while-locked"));
+        QCOMPARE(box(QStringLiteral("Edit12"))->text(), QStringLiteral("dg-typed-while-locked"));
     }
 
     void keysBelongToTheirDataFolder()
