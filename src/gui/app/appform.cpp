@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -307,6 +308,7 @@ QTabWidget *TAppForm::buildPages()
 {
     PageControl2 = new QTabWidget;
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    LeaveFocusToTabBar(PageControl2);
     PageControl2->tabBar()->setFont(QFont(QStringLiteral("Tahoma"), 10));
     PageControl2->setIconSize(QSize(18, 18));
 
@@ -322,6 +324,14 @@ QTabWidget *TAppForm::buildPages()
     m_dictation = BuildDictationPage();
     PageControl2->addTab(m_dictation.page, AppIcon(QStringLiteral("tab-dictation")),
                          QStringLiteral("Continuous Dictation"));
+    // A change of tab from inside a page hands the focus to the new page's first control, or
+    // to the page itself when it has none (the dictation page before it starts): focus there
+    // is unseen and nameless, so the tab bar keeps it instead.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
+        const QWidget *page = PageControl2->currentWidget();
+        if (page && page->hasFocus())
+            PageControl2->tabBar()->setFocus(Qt::TabFocusReason);
+    });
 
     ComboBox1 = m_cloudTabs[PageIBM].languageList;
     ComboBox2 = m_cloudTabs[PageAzure].languageList;

@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +38,17 @@ QWidget *named(QWidget *widget, const QString &name)
     return widget;
 }
 
-// A masked key box with an eye button that shows and hides the key.
+// The button a line edit draws for one of its actions.
+QToolButton *buttonOf(QAction *action)
+{
+    for (QObject *object : action->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(object))
+            return button;
+    }
+    return nullptr;
+}
+
+// A masked key box with an eye switch that shows and hides the key.
 QLineEdit *makeKeyBox(const QString &name)
 {
     auto *box = new QLineEdit;
@@ -46,9 +58,20 @@ QLineEdit *makeKeyBox(const QString &name)
     reveal->setObjectName(name + QStringLiteral("Reveal"));
     reveal->setCheckable(true);
     reveal->setToolTip(QStringLiteral("Show the key"));
-    QObject::connect(reveal, &QAction::toggled, box, [box, reveal](bool shown) {
+    // A screen reader meets the button the box draws for the action, not the action: the button
+    // carries the name, and its description says what the checked state means. It stays without
+    // a caption, so nothing changes on screen.
+    QToolButton *eye = buttonOf(reveal);
+    if (eye) {
+        eye->setAccessibleName(QStringLiteral("Show key"));
+        eye->setAccessibleDescription(QStringLiteral("The key is hidden"));
+    }
+    QObject::connect(reveal, &QAction::toggled, box, [box, reveal, eye](bool shown) {
         box->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         reveal->setToolTip(shown ? QStringLiteral("Hide the key") : QStringLiteral("Show the key"));
+        if (eye)
+            eye->setAccessibleDescription(shown ? QStringLiteral("The key is shown")
+                                                : QStringLiteral("The key is hidden"));
     });
     return box;
 }
@@ -111,6 +134,7 @@ QWidget *buildSettingsPanel(const CloudTabDescription &d, CloudTab &tab)
     panelLayout->setContentsMargins(4, 2, 4, 2);
 
     auto *pages = new QTabWidget;
+    LeaveFocusToTabBar(pages);
     panelLayout->addWidget(pages);
     auto *page = new QWidget;
     pages->addTab(page, QStringLiteral("Settings"));
@@ -160,6 +184,16 @@ QPlainTextEdit *buildResultBox(const CloudTabDescription &d)
 }
 
 } // namespace
+
+void LeaveFocusToTabBar(QTabWidget *tabs)
+{
+    // The tab widget only passes the focus on to its tab bar, which the current tab names; as a
+    // focusable widget of its own it would meet a screen reader as a nameless filler. Qt hands a
+    // new focus policy on to the focus proxy, so the bar gets its own back.
+    const Qt::FocusPolicy barPolicy = tabs->tabBar()->focusPolicy();
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(barPolicy);
+}
 
 CloudTab BuildCloudTab(const CloudTabDescription &description)
 {

@@ -12,6 +12,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // What differs between the four cloud tabs: object names, captions and list contents.
@@ -52,6 +53,9 @@ struct CloudTab
 };
 
 CloudTab BuildCloudTab(const CloudTabDescription &description);
+
+// Only the tab bar of these tabs takes the focus, never the tab widget around it.
+void LeaveFocusToTabBar(QTabWidget *tabs);
 
 struct DictationPage
 {

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -527,23 +528,58 @@ private Q_SLOTS:
                  QStringLiteral("OpenAI Whisper transcript"));
     }
 
+    void tabOrderFollowsTheLayout_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("order");
+        const QStringList toolbar{"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5"};
+        QTest::newRow("IBM")
+            << 0 << toolbar + QStringList{"IBM Cloud API tab", "ComboBox1", "Button11", "Edit3", "Button5",
+                                          "Settings tab",      "Button4",   "Edit2",    "Edit1", "MemoIBM"};
+        QTest::newRow("Azure") << 1
+                               << toolbar + QStringList{"Microsoft Azure API tab",
+                                                        "ComboBox2",
+                                                        "Button3",
+                                                        "Edit4",
+                                                        "Button6",
+                                                        "Settings tab",
+                                                        "Button7",
+                                                        "Edit6",
+                                                        "Edit5",
+                                                        "MemoAzure"};
+        QTest::newRow("OpenAI") << 2 << toolbar + QStringList{"OpenAI API tab", "CheckBox1", "ComboBox3",
+                                                              "Button8",        "Edit7",     "Button9",
+                                                              "Settings tab",   "Button10",  "Edit9",
+                                                              "Edit8",          "MemoOpenAI"};
+        QTest::newRow("Deepgram") << 3
+                                  << toolbar + QStringList{"Deepgram API tab", "ComboBox4", "Button12",
+                                                           "Edit10",           "Button13",  "Settings tab",
+                                                           "Button14",         "Edit12",    "MemoDeepgram"};
+    }
+
+    // Every stop of the Tab key with the settings panels open, nothing skipped and nothing extra.
     void tabOrderFollowsTheLayout()
     {
+        QFETCH(int, page);
+        QFETCH(QStringList, order);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         m_form->Settings1Click();
-        m_form->PageControl2->setCurrentIndex(2);
-        const QStringList expected{
-            QStringLiteral("CheckBox1"), QStringLiteral("ComboBox3"), QStringLiteral("Button8"),
-            QStringLiteral("Edit7"),     QStringLiteral("Button9"),   QStringLiteral("Button10"),
-            QStringLiteral("Edit9"),     QStringLiteral("Edit8"),     QStringLiteral("MemoOpenAI")};
-        QStringList order;
-        QWidget *start = m_form->CheckBox1;
-        QWidget *widget = start;
-        do {
-            if (expected.contains(widget->objectName()) && !order.contains(widget->objectName()))
-                order.append(widget->objectName());
-            widget = widget->nextInFocusChain();
-        } while (widget != start);
-        QCOMPARE(order, expected);
+        m_form->PageControl2->setCurrentIndex(page);
+        const auto stopName = [](QWidget *widget) {
+            auto *tabs = qobject_cast<QTabBar *>(widget);
+            return tabs ? tabs->tabText(tabs->currentIndex()) + QStringLiteral(" tab") : widget->objectName();
+        };
+        m_form->ToolButton1->setFocus();
+        QStringList stops{stopName(QApplication::focusWidget())};
+        while (stops.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops.append(stopName(QApplication::focusWidget()));
+        }
+        QCOMPARE(stops, order);
+        // The result box keeps Tab for its text; Shift+Tab still leads out of it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(stopName(QApplication::focusWidget()), order[order.size() - 2]);
     }
 
     void exitClosesTheWindow()
