@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -183,10 +184,13 @@ void TTranslateForm::FormCreate()
     addLanguage(BuiltInLanguage, QString());
     for (const QString &file : LanguageFileList())
         addLanguage(LanguageNameOf(file), file);
-    const int current = CurrentLanguageName().isEmpty() ? -1 : ComboBox1->findText(CurrentLanguageName());
+    // The loaded file's own item, even when its name is empty (Xlang.txt); else English.
+    const QString loaded =
+        LoadedLanguageFile().isEmpty() ? QString() : QFileInfo(LoadedLanguageFile()).fileName();
+    const int current = loaded.isEmpty() ? -1 : ComboBox1->findData(loaded, FileNameRole);
     ComboBox1->setCurrentIndex(current >= 0 ? current : ComboBox1->findText(BuiltInLanguage));
     ComboBox1Change();
-    m_languageAtOpen = ComboBox1->currentText();
+    m_languageAtOpen = ComboBox1->currentData(FileNameRole).toString();
 }
 
 void TTranslateForm::addLanguage(const QString &name, const QString &fileName)
@@ -220,7 +224,7 @@ void TTranslateForm::ComboBox1Change()
 
 void TTranslateForm::BitBtn1Click()
 {
-    if (ComboBox1->currentText() == m_languageAtOpen) {
+    if (ComboBox1->currentData(FileNameRole).toString() == m_languageAtOpen) {
         accept();
         return;
     }

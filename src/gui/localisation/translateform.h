@@ -60,5 +60,5 @@ private:
     bool startRestart();
 
     TAppForm *m_appForm;
-    QString m_languageAtOpen;
+    QString m_languageAtOpen; // its file name; empty for English
 };

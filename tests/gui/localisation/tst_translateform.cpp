@@ -229,6 +229,16 @@ private Q_SLOTS:
         QVERIFY(m_started.isEmpty());
     }
 
+    void opensOnALoadedFileWithoutAName()
+    {
+        writeLanguage(QStringLiteral("Xlang.txt"), "{INFO:Translated By}X\n");
+        QVERIFY(
+            WriteFileBytes(dataFile(QStringLiteral("settings.ini")), "[Settings]\r\nLanguage=Xlang.txt\r\n"));
+        openChooser();
+        QCOMPARE(m_chooser->ComboBox1->currentText(), QString());
+        QCOMPARE(m_chooser->RichEdit1->toPlainText(), QStringLiteral("X"));
+    }
+
     void answeringNoKeepsTheChooserOpen()
     {
         writeLanguage(QStringLiteral("French.lang.txt"), "{OK}D'accord\n");
