@@ -30,4 +30,10 @@ inline QString HowToUrl()
     return QStringLiteral("https://") + MakerHost + QStringLiteral("/blog/how-to-use-voxtrel/");
 }
 
+// Where translators of the user interface find how to contribute.
+inline QString TranslationUrl()
+{
+    return QStringLiteral("https://") + MakerHost + QStringLiteral("/translation/");
+}
+
 } // namespace Endpoints

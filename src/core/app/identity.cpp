@@ -58,5 +58,7 @@ AppIdentity ReadAppIdentity(const AppLocations &locations)
     identity.versionText = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
     identity.dataFolder = ChooseDataFolder(locations.executableFolder, locations.userConfigFolder,
                                            identity.companyName, identity.productName);
+    identity.executablePath = locations.executablePath;
+    identity.executableFolder = locations.executableFolder;
     return identity;
 }

@@ -10,9 +10,11 @@ struct AppIdentity
 {
     QString companyName;
     QString productName;
-    QString caption;     // "<company> - <product>"
-    QString versionText; // "<major>.<minor>" of the fixed file version
-    QString dataFolder;  // always ends with '/'
+    QString caption;          // "<company> - <product>"
+    QString versionText;      // "<major>.<minor>" of the fixed file version
+    QString dataFolder;       // always ends with '/'
+    QString executablePath;   // what a restart starts again
+    QString executableFolder; // where the Languages folder lies
 };
 
 // Where the process runs: the executable and the user's config folder. Tests point these elsewhere.

@@ -12,6 +12,10 @@ struct SettingKey
     QString defaultValue; // what the control shows before anything is remembered
 };
 
+// The language file chosen in the language chooser. Kept apart from RememberedSettings(): no
+// control shows it, and it is read once, when the window chooses its language.
+inline const QString LanguageSettingKey = QStringLiteral("Language");
+
 // Every remembered value, in the order they are loaded.
 const QList<SettingKey> &RememberedSettings();
 

@@ -199,6 +199,7 @@ void TAppForm::FormCreate(const AppLocations &locations)
     setAcceptDrops(true);
     loadSettings();
     bindSettings();
+    chooseLanguage();
 }
 
 void TAppForm::buildMenus()
@@ -249,7 +250,6 @@ void TAppForm::buildMenus()
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
     Language1 = makeAction(this, QStringLiteral("Language1"), QStringLiteral("Language..."));
-    Language1->setVisible(false);
     SendFeedback1 = makeAction(this, QStringLiteral("SendFeedback1"), QStringLiteral("Send &Feedback..."));
     About1 = makeAction(this, QStringLiteral("About1"), QStringLiteral("&About..."));
     help->addAction(Help2);
@@ -436,6 +436,7 @@ void TAppForm::bindCommands()
     connect(Save1, &QAction::triggered, this, &TAppForm::Save1Click);
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+    connect(Language1, &QAction::triggered, this, &TAppForm::Language1Click);
     connect(Translate1, &QAction::triggered, this, &TAppForm::Translate1Click);
     connect(ToolButton6, &QToolButton::clicked, this, &TAppForm::ToolButton6Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TAppForm::PageControl2Change);
@@ -495,12 +496,6 @@ void TAppForm::PageControl2Change()
     ToolButton4->setVisible(cloudPage);
     ToolButton5->setVisible(cloudPage);
     ToolButton6->setVisible(false);
-}
-
-void TAppForm::SetLanguageFile(const QString &Filename)
-{
-    // The language is chosen afresh from the user's locale at every start.
-    Q_UNUSED(Filename);
 }
 
 void TAppForm::closeEvent(QCloseEvent *event)

@@ -139,6 +139,8 @@ public Q_SLOTS:
     void Button4Click();
     void Exit1Click();
     void PageControl2Change();
+    // languagecommands.cpp: the chooser, and the choice kept for the next start
+    void Language1Click();
     void SetLanguageFile(const QString &Filename);
 
 public:
@@ -163,6 +165,9 @@ private:
     void buildStatusBar();
     void bindCommands();
     void setAudioFileBoxes(const QString &path);
+
+    // languagecommands.cpp: loads the language file, after the settings
+    void chooseLanguage();
 
     // textcommands.cpp: the file dialogs, PopupMenu2 on the result boxes, PopupMenu1 on the hypotheses
     void buildTextCommands();

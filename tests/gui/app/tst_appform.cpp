@@ -168,9 +168,8 @@ private Q_SLOTS:
                                << "Online Help" << false << true << true;
         QTest::newRow("UpdateNotifications1") << "UpdateNotifications1"
                                               << "Update Notifications" << true << false << true;
-        // Qt disables what it hides: nothing can run the hidden chooser command.
         QTest::newRow("Language1") << "Language1"
-                                   << "Language..." << false << false << false;
+                                   << "Language..." << false << true << true;
         QTest::newRow("SendFeedback1") << "SendFeedback1"
                                        << "Send &Feedback..." << false << true << true;
         QTest::newRow("About1") << "About1"
