@@ -6,6 +6,7 @@
 #include "localisation/translation.h"
 #include "platform/inifile.h"
 #include "platform/restartscript.h"
+#include "support/gui/accessibilitycheck.h"
 #include "support/gui/messageboxrecorder.h"
 #include "support/gui/testwindow.h"
 #include "support/readonlyfolder.h"
@@ -358,6 +359,8 @@ private Q_SLOTS:
             QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
         }
         QCOMPARE(m_chooser->ComboBox1->accessibleName(), QStringLiteral("User Interface Language:"));
+        // The same walk as for the main window: nothing focusable goes without a name.
+        QCOMPARE(UnnamedControls(m_chooser.get()), QStringList());
     }
 
     void helpMenuOpensTheChooser()
