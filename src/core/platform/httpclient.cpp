@@ -192,31 +192,6 @@ QByteArray connectToEntry(const HttpConnectTo &c)
            (c.toPort ? QByteArray::number(c.toPort) : QByteArray());
 }
 
-// One line of a response head. Every status line starts a new response (an interim
-// 100 Continue or a redirect that is followed): only the final one is kept.
-void readHeaderLine(HttpResponse &response, QByteArray line)
-{
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.startsWith("HTTP/")) {
-        const qsizetype firstSpace = line.indexOf(' ');
-        const qsizetype secondSpace = firstSpace < 0 ? -1 : line.indexOf(' ', firstSpace + 1);
-        response = HttpResponse();
-        response.protocolVersion = firstSpace < 0 ? line : line.left(firstSpace);
-        if (firstSpace >= 0)
-            response.status =
-                line.mid(firstSpace + 1, secondSpace < 0 ? -1 : secondSpace - firstSpace - 1).toInt();
-        if (secondSpace >= 0)
-            response.reason = line.mid(secondSpace + 1);
-    } else if (line.isEmpty()) {
-        return;
-    } else if ((line.startsWith(' ') || line.startsWith('\t')) && !response.headers.isEmpty()) {
-        response.headers.last().second += ' ' + line.trimmed(); // obsolete line folding
-    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-        response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-}
-
 // Lets cancel() wake a transfer that sleeps in curl_multi_poll.
 class WakeRegistration
 {
@@ -602,7 +577,7 @@ size_t Transfer::onHeader(char *buffer, size_t size, size_t count, void *self)
         t->m_callbackError = std::current_exception();
         return 0; // anything but the size given ends the transfer
     }
-    readHeaderLine(t->m_response, line);
+    ReadHeaderLine(t->m_response, line);
     return size * count;
 }
 

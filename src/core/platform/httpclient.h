@@ -95,10 +95,12 @@ struct HttpResponse
 
     // First header of that name (case ignored), or a null QByteArray.
     QByteArray header(const QByteArray &name) const;
-    // The charset parameter of Content-Type, lower case; empty when there is none.
+    // The charset parameter of Content-Type, lower case; empty when there is none. A quoted value
+    // is unescaped, and a ';' inside another parameter's quoted value separates nothing.
     QByteArray charset() const;
     // The body decoded by the charset that Content-Type names, else by `fallback`.
-    // A named charset this system cannot decode also falls back.
+    // A named charset this system cannot decode also falls back. UTF-16 and UTF-32 without a
+    // byte order in the name follow the body's byte-order mark, and are big-endian without one.
     QString text(QStringConverter::Encoding fallback = QStringConverter::Utf8) const;
     // "HTTP/1.1 404 Not Found"
     QString statusLine() const;
@@ -152,6 +154,11 @@ struct HttpProgress
     qint64 downloadTotal = 0; // 0 when unknown
 };
 using HttpProgressCallback = std::function<void(const HttpProgress &)>;
+
+// Adds one line of a response head as curl hands it over, line ending included. Every status
+// line starts a new response (an interim 100 Continue or a redirect that is followed), so only
+// the final one is kept; a folded line continues the value before it.
+void ReadHeaderLine(HttpResponse &response, QByteArray line);
 
 // `text` as it stands when it has at most `maxCharacters` UTF-16 units, else its start (a
 // surrogate pair is never split) and "\n…", so an answer of any size fits in a message box.

@@ -298,10 +298,13 @@ void checkNames(const QString &section, const QString &key)
         throw std::invalid_argument("INI section or key name cannot be stored on one line");
 }
 
+// A last line may end in a lone CR that belongs to its text; an LF after it would pair with
+// that CR into one line break and take it from the text, so such a line ends in CR LF.
 void ensureEnding(Line &line, const QString &newline)
 {
-    if (line.ending.isEmpty())
-        line.ending = newline;
+    if (!line.ending.isEmpty())
+        return;
+    line.ending = line.text.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r\n") : newline;
 }
 
 } // namespace
@@ -323,6 +326,23 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
         return defaultValue;
     const QString &text = doc.lines[*index].text;
     return valueOf(text, parse(text).equals);
+}
+
+QStringList IniFile::sections() const
+{
+    Document doc;
+    QStringList names;
+    if (load(m_path, doc) != LoadStatus::Loaded)
+        return names;
+    for (const Line &line : std::as_const(doc.lines)) {
+        const ParsedLine parsed = parse(line.text);
+        if (parsed.kind != ParsedLine::Section)
+            continue;
+        const QString name = parsed.name.toString();
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+    }
+    return names;
 }
 
 QStringList IniFile::keys(const QString &section) const

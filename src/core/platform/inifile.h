@@ -29,7 +29,8 @@ private:
 // else as Windows-1252; a Windows-1252 file is rewritten as UTF-8 on its next write,
 // and new files are UTF-8 without a mark. Line endings: every existing line keeps its
 // own; added lines take the file's first line ending; new files use CR LF, as files
-// written on Windows do.
+// written on Windows do. A last line without a line ending gets one when a line is added
+// after it: CR LF when its text ends in a lone CR, which then stays part of its value.
 //
 // Values are stored whole, however long. A line break inside a value cannot be
 // stored on one line, so each CR, LF or CR LF in it is written as one space. A value
@@ -47,6 +48,8 @@ public:
     // or the key is missing or the file cannot be read.
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
 
+    // Section names in file order, each name once, spelled as at its first occurrence.
+    QStringList sections() const;
     // Key names of the section in file order, each name once, spelled as in the file.
     QStringList keys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;

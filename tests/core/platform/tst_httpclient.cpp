@@ -417,6 +417,13 @@ void TestHttpClient::responseReadBack_data()
         << HttpHeaders{{"X-Long", "one two"}, {"Content-Length", "0"}} << QByteArray()
         << QStringLiteral("HTTP/1.1 200 ");
 
+    FakeReply foldedOntoEmpty;
+    foldedOntoEmpty.raw = "HTTP/1.1 200 OK\r\nX-Empty:\r\n two\r\nX-Cr: a\rb\r\nContent-Length: 0\r\n\r\n";
+    QTest::newRow("folded onto an empty value, bare CR")
+        << foldedOntoEmpty << QByteArray("HTTP/1.1") << 200 << QByteArray("OK")
+        << HttpHeaders{{"X-Empty", "two"}, {"X-Cr", "a b"}, {"Content-Length", "0"}} << QByteArray()
+        << QStringLiteral("HTTP/1.1 200 OK");
+
     FakeReply chunked;
     chunked.raw =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
@@ -468,6 +475,29 @@ void TestHttpClient::charsetDecoding_data()
     QTest::newRow("no content type") << QByteArray() << latin1 << QStringConverter::Latin1 << muller;
     QTest::newRow("unknown charset falls back")
         << QByteArray("text/plain; charset=x-no-such") << utf8 << QStringConverter::Utf8 << muller;
+
+    // UTF-16 and UTF-32 without a byte order in the name: the mark decides, big-endian without one.
+    const QByteArray utf16be("\0M\0\xFC\0l\0l\0e\0r", 12);
+    const QByteArray utf16le("M\0\xFC\0l\0l\0e\0r\0", 12);
+    QTest::newRow("utf-16 unmarked is big-endian")
+        << QByteArray("text/plain; charset=utf-16") << utf16be << QStringConverter::Utf8 << muller;
+    QTest::newRow("utf-16 little-endian mark")
+        << QByteArray("text/plain; charset=UTF-16") << QByteArray("\xFF\xFE") + utf16le
+        << QStringConverter::Utf8 << muller;
+    QTest::newRow("utf-16 mark, then U+FEFF as text")
+        << QByteArray("text/plain; charset=utf-16") << QByteArray("\xFE\xFF\xFE\xFF") + utf16be
+        << QStringConverter::Utf8 << QChar(0xFEFF) + muller;
+    QTest::newRow("utf-32 unmarked is big-endian")
+        << QByteArray("text/plain; charset=utf-32") << QByteArray("\0\0\0M\0\0\0\xFC", 8)
+        << QStringConverter::Utf8 << QStringLiteral("Mü");
+    QTest::newRow("utf-16 fallback unmarked is big-endian")
+        << QByteArray("text/plain") << utf16be << QStringConverter::Utf16 << muller;
+    // The parameter grammar: quoted values may escape, and quote a ';' that separates nothing.
+    QTest::newRow("escaped quoted charset")
+        << QByteArray("text/plain; charset=\"utf\\-8\"") << utf8 << QStringConverter::Latin1 << muller;
+    QTest::newRow("charset inside another quoted parameter")
+        << QByteArray("text/plain; title=\"a;charset=utf-16\";;charset=ISO-8859-1") << latin1
+        << QStringConverter::Utf8 << muller;
 }
 
 void TestHttpClient::charsetDecoding()

@@ -62,7 +62,7 @@ class TestIniFile : public QObject
 private Q_SLOTS:
     void readString_data();
     void readString();
-    void keysListedOnceInFileOrder();
+    void keysAndSectionsListedOnceInFileOrder();
     void writeString_data();
     void writeString();
     void valuesRoundTrip_data();
@@ -157,7 +157,7 @@ void TestIniFile::readString()
     QCOMPARE(ini.hasKey(section, key), expected != QStringLiteral("<default>"));
 }
 
-void TestIniFile::keysListedOnceInFileOrder()
+void TestIniFile::keysAndSectionsListedOnceInFileOrder()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
@@ -168,6 +168,7 @@ void TestIniFile::keysListedOnceInFileOrder()
     QCOMPARE(ini.keys(settings),
              (QStringList{QStringLiteral("URL"), QStringLiteral("Region"), QStringLiteral("FromIBM")}));
     QVERIFY(ini.keys(QStringLiteral("Missing")).isEmpty());
+    QCOMPARE(ini.sections(), (QStringList{QStringLiteral("settings"), QStringLiteral("Other")}));
 }
 
 void TestIniFile::writeString_data()
@@ -195,6 +196,12 @@ void TestIniFile::writeString_data()
                                                        << QByteArray("[Settings]\r\nKeyIBM=x\r\n[Other]\r\n");
     QTest::newRow("added to a last line without ending")
         << QByteArray("[Settings]\r\nA=1") << k << x << QByteArray("[Settings]\r\nA=1\r\nKeyIBM=x\r\n");
+    // The CR belongs to the value of k: an LF after it would make one line break of both.
+    QTest::newRow("lone CR ending the last line stays in its value")
+        << QByteArray("[Settings]\nk=v\r") << QStringLiteral("j") << x
+        << QByteArray("[Settings]\nk=v\r\r\nj=x\n");
+    QTest::newRow("lone CR ending the last line, section added")
+        << QByteArray("[Other]\nk=v\r") << k << x << QByteArray("[Other]\nk=v\r\r\n\n[Settings]\nKeyIBM=x\n");
     QTest::newRow("section added at the end of the file")
         << QByteArray("[Other]\nB=2") << k << x << QByteArray("[Other]\nB=2\n\n[Settings]\nKeyIBM=x\n");
     QTest::newRow("section added after a blank line")
