@@ -48,8 +48,9 @@ QString ChooseDataFolder(const QString &executableFolder, const QString &userCon
 
 AppIdentity ReadAppIdentity(const AppLocations &locations)
 {
-    const TEXEVersionData block = GetEXEVersionData(locations.executablePath);
-    const FixedFileVersion version = GetFixedFileVersion(locations.executablePath);
+    const VersionInfo info = ReadVersionInfo(locations.executablePath);
+    const TEXEVersionData &block = info.strings;
+    const FixedFileVersion &version = info.fixed;
 
     AppIdentity identity;
     identity.companyName = block.CompanyName;

@@ -500,3 +500,14 @@ FixedFileVersion GetFixedFileVersion(const QString &path)
         fail(noBlockMessage(path));
     }
 }
+
+VersionInfo ReadVersionInfo(const QString &path)
+{
+    const VersionBlock block = readVersionBlock(path);
+    try {
+        TEXEVersionData strings = stringsOf(block, path);
+        return {std::move(strings), fixedVersionOf(block, path)};
+    } catch (const NoBlock &) {
+        fail(noBlockMessage(path));
+    }
+}

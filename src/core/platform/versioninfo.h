@@ -39,3 +39,11 @@ public:
 // Throws VersionInfoError when the file has no readable block.
 TEXEVersionData GetEXEVersionData(const QString &path);
 FixedFileVersion GetFixedFileVersion(const QString &path);
+
+// Both of the above from one reading of the file, failing as the first of them would.
+struct VersionInfo
+{
+    TEXEVersionData strings;
+    FixedFileVersion fixed;
+};
+VersionInfo ReadVersionInfo(const QString &path);

@@ -158,14 +158,16 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     buildMenus();
+    // In the window before anything is built into it: the first page is laid out as it is added,
+    // and so only once, in the window's font.
     auto *central = new QWidget;
+    setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildToolBar());
     layout->addWidget(buildPages(), 1);
     layout->addWidget(buildHiddenBottom());
-    setCentralWidget(central);
     buildStatusBar();
     bindCommands();
 
@@ -306,7 +308,7 @@ QFrame *TAppForm::buildToolBar()
 
 QTabWidget *TAppForm::buildPages()
 {
-    PageControl2 = new QTabWidget;
+    PageControl2 = new QTabWidget(centralWidget());
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     LeaveFocusToTabBar(PageControl2);
     PageControl2->tabBar()->setFont(QFont(QStringLiteral("Tahoma"), 10));
