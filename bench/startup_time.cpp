@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -40,10 +41,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Ends the measurement; main() reports it once the temporary folder is gone.
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void die(const std::string &message)
 {
-    std::fprintf(stderr, "startup_time: %s\n", message.c_str());
-    std::exit(1);
+    throw Failure(message);
 }
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
@@ -174,6 +180,16 @@ public:
         std::optional<Clock::time_point> drawn;
         xcb_window_t window = XCB_NONE;
         xcb_rectangle_t bounds{};
+        // A program that fails the measurement does not outlive it.
+        struct Reaper
+        {
+            pid_t child;
+            ~Reaper()
+            {
+                if (child > 0 && kill(child, SIGKILL) == 0)
+                    waitpid(child, nullptr, 0);
+            }
+        } reaper{child};
         while (!mapped || !drawn) {
             auto event = owned(nextEvent(deadline, child, program));
             const Clock::time_point now = Clock::now();
@@ -192,6 +208,7 @@ public:
                 rearmDamage();
             }
         }
+        reaper.child = 0;
         end(child, window);
         return {millisecondsBetween(start, *mapped), millisecondsBetween(start, *drawn)};
     }
@@ -256,10 +273,8 @@ private:
                 die(program.string() + " ended before its window was drawn (wait status " +
                     std::to_string(status) + ")");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left <= 0ms) {
-                kill(child, SIGKILL);
+            if (left <= 0ms)
                 die(program.string() + " showed no window in time");
-            }
             pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
             poll(&descriptor, 1, int(std::min<std::chrono::milliseconds>(left, 50ms).count()));
         }
@@ -373,7 +388,7 @@ void printRow(const char *name, const Summary &mapped, const Summary &drawn)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
@@ -418,4 +433,14 @@ int main(int argc, char *argv[])
     std::printf("%-18s %7.2f %18s   %7.2f\n", "ratio", appMap.median / bareMap.median, "",
                 appDraw.median / bareDraw.median);
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "startup_time: %s\n", failure.what());
+        return 1;
+    }
 }
