@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -44,6 +45,17 @@ QString ChooseDataFolder(const QString &executableFolder, const QString &userCon
     // A failure shows up later, when the settings are written.
     QDir().mkpath(perUser);
     return perUser + QLatin1Char('/');
+}
+
+QString ShippedFilePath(const QString &executableFolder, const QString &name)
+{
+    const QDir executableDir(executableFolder);
+    const QString beside = executableDir.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed =
+        QDir::cleanPath(executableDir.filePath(QStringLiteral("../share/voxtrel/") + name));
+    return QFileInfo::exists(installed) ? installed : beside;
 }
 
 AppIdentity ReadAppIdentity(const AppLocations &locations)

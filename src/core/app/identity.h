@@ -34,6 +34,11 @@ bool IsFolderWritable(const QString &folder);
 QString ChooseDataFolder(const QString &executableFolder, const QString &userConfigFolder,
                          const QString &companyName, const QString &productName);
 
+// Where a file shipped with the application lies: beside the executable (a build folder or a
+// portable copy), else in <prefix>/share/voxtrel/ of an installed copy. When neither exists, the
+// path beside the executable, so that a message names the first place looked at.
+QString ShippedFilePath(const QString &executableFolder, const QString &name);
+
 // Reads the version block of the executable and chooses the data folder.
 // Throws VersionInfoError when the executable carries no version block.
 AppIdentity ReadAppIdentity(const AppLocations &locations);

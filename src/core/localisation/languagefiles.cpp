@@ -1,5 +1,6 @@
 #include "localisation/languagefiles.h"
 
+#include "app/identity.h"
 #include "localisation/translation.h"
 
 #include <QDir>
@@ -168,7 +169,7 @@ void InitLanguage(const QString &Filename, const QString &executableFolder, int 
 {
     state() = {};
     SetLoadedLanguage({}, {});
-    const QString folder = QDir(executableFolder).filePath(LanguagesFolderName);
+    const QString folder = ShippedFilePath(executableFolder, LanguagesFolderName);
     state().folder = folder;
     if (!QFileInfo(folder).isDir())
         return;

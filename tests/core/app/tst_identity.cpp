@@ -72,6 +72,25 @@ private Q_SLOTS:
                  config.path() + QStringLiteral("/KESTROVA/Voxtrel/"));
     }
 
+    void shippedFilesAreFoundBesideTheExecutableThenInTheSharedFolder()
+    {
+        QTemporaryDir prefix;
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        const QString shared = prefix.filePath(QStringLiteral("share/voxtrel"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(shared + QStringLiteral("/Languages")));
+        const QString beside = bin + QStringLiteral("/license.txt");
+        const QString installed = shared + QStringLiteral("/license.txt");
+
+        QCOMPARE(ShippedFilePath(bin, QStringLiteral("license.txt")), beside); // nowhere
+        QCOMPARE(ShippedFilePath(bin, QStringLiteral("Languages")), shared + QStringLiteral("/Languages"));
+        for (const QString &path : {installed, beside}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(ShippedFilePath(bin, QStringLiteral("license.txt")), path);
+        }
+    }
+
     void identityComesFromTheVersionBlock()
     {
         QTemporaryDir exe, config;
