@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMap>
 #include <QStringDecoder>
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -50,12 +49,16 @@ QStringList without(QStringList names, const QString &name)
     return names;
 }
 
-// The file's lines without their line endings, or nothing for a legacy 8-bit file, which the
-// store rewrites as UTF-8.
-std::optional<QStringList> lineTexts(const QByteArray &bytes)
+struct Lines
 {
-    if (bytes.isNull())
-        return QStringList();
+    QStringList texts;   // without their line endings
+    bool unicode = true; // UTF-16 with its mark or valid UTF-8; else read as Windows-1252
+};
+
+// The file's lines as the store promises to read them, decoded here on their own.
+Lines linesOf(const QByteArray &bytes)
+{
+    Lines lines;
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         const bool big = bytes.startsWith("\xFE\xFF");
@@ -65,19 +68,23 @@ std::optional<QStringList> lineTexts(const QByteArray &bytes)
             text += QChar(big ? ushort(a << 8 | b) : ushort(b << 8 | a));
         }
     } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        // Stateless: a sequence cut off at the end is an error here, as it must be for the store.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
         text = utf8.decode(bytes);
-        if (utf8.hasError())
-            return std::nullopt;
+        if (utf8.hasError()) {
+            lines.unicode = false;
+            text = QStringDecoder("windows-1252", QStringDecoder::Flag::Stateless).decode(bytes);
+        }
     }
-    QStringList lines = text.split(QLatin1Char('\n'));
-    const QString last = lines.takeLast(); // after the last line feed
-    for (QString &line : lines) {
+    lines.texts = text.split(QLatin1Char('\n'));
+    const QString last = lines.texts.takeLast(); // after the last line feed
+    for (QString &line : lines.texts) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
     if (!last.isEmpty())
-        lines.append(last);
+        lines.texts.append(last);
     return lines;
 }
 
@@ -152,22 +159,20 @@ void checkWrite(IniFile &ini, const QString &section, const QString &key, const 
                    .arg(Visible(old.sections.join(u',')), Visible(now.sections.join(u',')), context));
 
     // Every other line is kept as it was: one line replaced, or lines added between the old ones.
-    const std::optional<QStringList> oldLines = lineTexts(before);
-    const std::optional<QStringList> newLines = lineTexts(after);
-    FUZZ_CHECK(newLines || after == before,
+    const Lines oldLines = linesOf(before);
+    const Lines newLines = linesOf(after);
+    FUZZ_CHECK(newLines.unicode || after == before,
                QStringLiteral("the store wrote a file it cannot read back as UTF\n") + context);
-    if (oldLines && newLines) {
-        if (existed) {
-            qsizetype changed = 0;
-            for (qsizetype i = 0; i < std::min(oldLines->size(), newLines->size()); ++i)
-                changed += (*oldLines)[i] != (*newLines)[i];
-            FUZZ_CHECK(oldLines->size() == newLines->size() && changed <= 1,
-                       QStringLiteral("replacing a value changed other lines\n") + context);
-        } else {
-            const qsizetype added = newLines->size() - oldLines->size();
-            FUZZ_CHECK(added >= 1 && added <= 3 && isSubsequence(*oldLines, *newLines),
-                       QStringLiteral("adding a key changed other lines\n") + context);
-        }
+    if (existed) {
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < std::min(oldLines.texts.size(), newLines.texts.size()); ++i)
+            changed += oldLines.texts[i] != newLines.texts[i];
+        FUZZ_CHECK(oldLines.texts.size() == newLines.texts.size() && changed <= 1,
+                   QStringLiteral("replacing a value changed other lines\n") + context);
+    } else {
+        const qsizetype added = newLines.texts.size() - oldLines.texts.size();
+        FUZZ_CHECK(added >= 1 && added <= 3 && isSubsequence(oldLines.texts, newLines.texts),
+                   QStringLiteral("adding a key changed other lines\n") + context);
     }
 
     ini.writeString(section, key, value);
@@ -191,11 +196,8 @@ void checkRemove(IniFile &ini, const QString &section, const QString &key)
     checkKeyLists(old, now, section, key, context);
     FUZZ_CHECK(now.sections == old.sections, QStringLiteral("a remove changed the sections\n") + context);
 
-    const std::optional<QStringList> oldLines = lineTexts(before);
-    const std::optional<QStringList> newLines = lineTexts(after);
-    if (oldLines && newLines)
-        FUZZ_CHECK(isSubsequence(*newLines, *oldLines),
-                   QStringLiteral("a remove changed lines it kept\n") + context);
+    FUZZ_CHECK(isSubsequence(linesOf(after).texts, linesOf(before).texts),
+               QStringLiteral("a remove changed lines it kept\n") + context);
 }
 
 // A name from the piece, or, for an empty piece, one of those already there.
