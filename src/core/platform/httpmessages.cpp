@@ -88,13 +88,16 @@ QByteArray parameterValue(const QByteArray &field, qsizetype &at)
     return value.trimmed();
 }
 
+// The body is whole: a character cut off at its end reads as U+FFFD instead of vanishing.
+constexpr QStringDecoder::Flag Whole = QStringDecoder::Flag::Stateless;
+
 // Without a byte order in the charset's name, the body's byte-order mark decides, and text
 // without one is big-endian (RFC 2781) whatever this machine's own order.
 QString decodeBody(const QByteArray &body, QStringConverter::Encoding encoding)
 {
     using E = QStringConverter::Encoding;
     if (encoding != E::Utf16 && encoding != E::Utf32)
-        return QStringDecoder(encoding).decode(body);
+        return QStringDecoder(encoding, Whole).decode(body);
     const bool wide = encoding == E::Utf32;
     const QByteArray littleMark = wide ? QByteArray("\xFF\xFE\0\0", 4) : QByteArray("\xFF\xFE");
     const QByteArray bigMark = wide ? QByteArray("\0\0\xFE\xFF", 4) : QByteArray("\xFE\xFF");
@@ -107,7 +110,7 @@ QString decodeBody(const QByteArray &body, QStringConverter::Encoding encoding)
         rest = rest.sliced(bigMark.size());
     }
     // The mark is gone; another one after it is text.
-    return QStringDecoder(order, QStringDecoder::Flag::ConvertInitialBom).decode(rest);
+    return QStringDecoder(order, QStringDecoder::Flag::ConvertInitialBom | Whole).decode(rest);
 }
 
 } // namespace
@@ -186,7 +189,7 @@ QString HttpResponse::text(QStringConverter::Encoding fallback) const
         if (const std::optional<QStringConverter::Encoding> known =
                 QStringConverter::encodingForName(named.constData()))
             return decodeBody(body, *known);
-        QStringDecoder decoder(named.constData());
+        QStringDecoder decoder(named.constData(), Whole);
         if (decoder.isValid())
             return decoder.decode(body);
     }

@@ -120,8 +120,10 @@ QString decode(const QByteArray &bytes, Encoding &encoding)
     }
     const bool hasUtf8Bom = bytes.startsWith(utf8Bom);
     const QByteArray body = hasUtf8Bom ? bytes.sliced(utf8Bom.size()) : bytes;
-    // The mark is handled above; a second one is content and must come back as it was.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // The mark is handled above; a second one is content and must come back as it was. Stateless:
+    // a sequence cut off at the end is no UTF-8, not the start of a character still to come.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
     if (!utf8.hasError()) {
         encoding = hasUtf8Bom ? Encoding::Utf8WithBom : Encoding::Utf8;

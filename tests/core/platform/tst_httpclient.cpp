@@ -490,6 +490,9 @@ void TestHttpClient::charsetDecoding_data()
     QTest::newRow("utf-32 unmarked is big-endian")
         << QByteArray("text/plain; charset=utf-32") << QByteArray("\0\0\0M\0\0\0\xFC", 8)
         << QStringConverter::Utf8 << QStringLiteral("Mü");
+    QTest::newRow("a character cut off at the end shows")
+        << QByteArray("text/plain; charset=utf-8") << QByteArray("M\xC3\xBCller \xC3")
+        << QStringConverter::Latin1 << QStringLiteral("Müller \uFFFD");
     QTest::newRow("utf-16 fallback unmarked is big-endian")
         << QByteArray("text/plain") << utf16be << QStringConverter::Utf16 << muller;
     // The parameter grammar: quoted values may escape, and quote a ';' that separates nothing.

@@ -135,6 +135,9 @@ void TestIniFile::readString_data()
                               << QStringLiteral("مرحبا");
     QTest::newRow("Windows-1252") << QByteArray("[Settings]\r\nKeyIBM=caf\xE9 \x80\r\n") << s << k
                                   << QStringLiteral("café €");
+    // A lead byte at the very end is no cut-off UTF-8 character: the file is Windows-1252.
+    QTest::newRow("Windows-1252 ending in a UTF-8 lead byte")
+        << QByteArray("[Settings]\r\nKeyIBM=caf\xE9") << s << k << QStringLiteral("café");
     QTest::newRow("3,000 characters, not cut")
         << (QStringLiteral("[Settings]\nKeyIBM=") + longValue() + QStringLiteral("\n")).toUtf8() << s << k
         << longValue();
@@ -219,6 +222,9 @@ void TestIniFile::writeString_data()
                                     << QByteArray("\xEF\xBB\xBF[Settings]\nA=1\nKeyIBM=\xC3\xA9\n");
     QTest::newRow("Windows-1252 rewritten as UTF-8")
         << QByteArray("[Settings]\r\nRegion=caf\xE9\r\n") << k << x
+        << QByteArray("[Settings]\r\nRegion=caf\xC3\xA9\r\nKeyIBM=x\r\n");
+    QTest::newRow("Windows-1252 ending in a UTF-8 lead byte, rewritten whole")
+        << QByteArray("[Settings]\r\nRegion=caf\xE9") << k << x
         << QByteArray("[Settings]\r\nRegion=caf\xC3\xA9\r\nKeyIBM=x\r\n");
     QTest::newRow("UTF-16LE stays UTF-16LE")
         << utf16LE(QStringLiteral("; ü\r\n[Settings]\r\nKeyIBM=old\r\n")) << k << QStringLiteral("日本")
