@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -38,6 +39,12 @@ SettingsStore::SettingsStore(const QString &dataFolder, const QString &serviceNa
     connect(m_secrets, &SecretStore::readDone, this, &SettingsStore::keysRead);
     connect(m_secrets, &SecretStore::written, this, &SettingsStore::keyStored);
     connect(m_secrets, &SecretStore::writeFailed, this, [this] { Q_EMIT writeFailed(SecretStoreFailure); });
+}
+
+void SettingsStore::askSecretStore()
+{
+    if (std::exchange(m_asked, true))
+        return;
     m_secrets->probeInBackground();
     QTimer::singleShot(SlowAnswer, this, [this] {
         if (m_state == SecretStoreState::Unknown)

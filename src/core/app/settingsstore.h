@@ -16,11 +16,11 @@ inline const QString SettingsSection = QStringLiteral("Settings");
 // The remembered values of the main window: "settings.ini" in the data folder, with
 // the API keys in the system's secret store when there is one.
 //
-// Nothing here waits for the secret store. It is asked in the background whether it takes
-// keys; until it answers, keys written are held here. When it answers yes, they go to it,
-// keys still found in the file move into it, and the keys it holds arrive (keysArrived());
-// when it answers no, or has not answered by the time the window goes (flush()), they stay
-// in the file under their own names, and the file is then kept readable by its owner only.
+// Nothing here waits for the secret store. Once askSecretStore() is called it is asked in the
+// background whether it takes keys; until it answers, keys written are held here. When it answers yes, they
+// go to it, keys still found in the file move into it, and the keys it holds arrive (keysArrived()); when it
+// answers no, or has not answered by the time the window goes (flush()), they stay in the file under their
+// own names, and the file is then kept readable by its owner only.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -28,14 +28,18 @@ class SettingsStore : public QObject
 public:
     enum class SecretStoreState
     {
-        Unknown,   // asked, no answer yet (a locked keyring may be asking to be unlocked)
+        Unknown,   // not asked yet, or no answer yet (a locked keyring may be asking to be unlocked)
         Available, // keys go to the secret store
         Absent,    // keys stay in the file
     };
 
-    // Asks the secret store at once. serviceName names the entries in the secret store; they
-    // are scoped by the data folder, so two installations never share a key.
+    // serviceName names the entries in the secret store; they are scoped by the data folder, so
+    // two installations never share a key.
     SettingsStore(const QString &dataFolder, const QString &serviceName, QObject *parent = nullptr);
+
+    // Starts asking the secret store; later calls do nothing. Loading its library and talking
+    // to it costs time that the window's first frame should not wait for.
+    void askSecretStore();
 
     QString filePath() const { return m_file.path(); }
     SecretStoreState secretStoreState() const { return m_state; }
@@ -78,4 +82,5 @@ private:
     QHash<QString, QString> m_waitingKeys; // written before the store answered
     QStringList m_writtenKeys;             // secret keys written in this run
     bool m_settled = false;
+    bool m_asked = false;
 };

@@ -12,6 +12,7 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -70,7 +71,12 @@ public:
     QIconEngine *clone() const override { return new DrawingEngine(m_path); }
 
     // Answered without reading the drawing: widgets ask while they are laid out.
-    bool isNull() override { return !QFile::exists(m_path); }
+    bool isNull() override
+    {
+        if (!m_exists)
+            m_exists = QFile::exists(m_path);
+        return !*m_exists;
+    }
 
 private:
     QSvgRenderer &renderer()
@@ -81,6 +87,7 @@ private:
     }
 
     QString m_path;
+    std::optional<bool> m_exists;
     std::unique_ptr<QSvgRenderer> m_renderer;
     QHash<std::pair<std::pair<int, int>, int>, QPixmap> m_drawn;
 };

@@ -95,6 +95,10 @@ QWidget *buildTopStrip(const CloudTabDescription &d, CloudTab &tab)
     tab.languageList->addItems(d.languageItems);
     tab.languageList->setCurrentIndex(d.defaultLanguage);
     tab.languageList->setMaxVisibleItems(20);
+    // The row stretches the list anyway; measuring every language name for its size hint was
+    // the costliest step of start-up.
+    tab.languageList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    tab.languageList->setMinimumContentsLength(24);
 
     tab.helpButton = new QPushButton;
     tab.helpButton->setObjectName(d.helpButtonName);

@@ -1,3 +1,4 @@
+#include "app/afterfirstframe.h"
 #include "app/appform.h"
 #include "app/settingkeys.h"
 #include "app/settingsstore.h"
@@ -59,6 +60,7 @@ void TAppForm::loadSettings()
             setStatusText(QString());
     });
     connect(store, &SettingsStore::keysArrived, this, &TAppForm::showSettings);
+    RunAfterFirstFrame(this, store, [store] { store->askSecretStore(); });
 
     for (const SettingKey &setting : RememberedSettings())
         showSetting(setting, setting.defaultValue);
