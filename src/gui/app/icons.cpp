@@ -16,6 +16,55 @@
 
 namespace {
 
+// The value of one attribute in an opening tag, or nothing when the tag lacks it.
+std::optional<QByteArray> AttributeOf(const QByteArray &tag, const QByteArray &name)
+{
+    for (qsizetype at = tag.indexOf(name); at > 0; at = tag.indexOf(name, at + 1)) {
+        if (!QChar::isSpace(uchar(tag[at - 1])))
+            continue; // part of a longer name, as stroke-width
+        qsizetype next = at + name.size();
+        while (next < tag.size() && QChar::isSpace(uchar(tag[next])))
+            ++next;
+        if (next >= tag.size() || tag[next] != '=')
+            continue;
+        ++next;
+        while (next < tag.size() && QChar::isSpace(uchar(tag[next])))
+            ++next;
+        if (next >= tag.size() || (tag[next] != '"' && tag[next] != '\''))
+            return std::nullopt;
+        const qsizetype end = tag.indexOf(tag[next], next + 1);
+        if (end < 0)
+            return std::nullopt;
+        return tag.mid(next + 1, end - next - 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+// The size a drawing gives itself in its <svg> tag: width and height when both are plain
+// numbers, else the viewBox when there are neither. Empty when that does not settle it.
+QSize SizeInDrawingTag(const QByteArray &head)
+{
+    const qsizetype start = head.indexOf("<svg");
+    const qsizetype end = head.indexOf('>', start);
+    if (start < 0 || end < 0)
+        return {};
+    const QByteArray tag = head.mid(start, end - start);
+    const std::optional<QByteArray> width = AttributeOf(tag, "width");
+    const std::optional<QByteArray> height = AttributeOf(tag, "height");
+    if (width || height) {
+        bool widthRead = false;
+        bool heightRead = false;
+        const QSize given(width.value_or(QByteArray()).toInt(&widthRead),
+                          height.value_or(QByteArray()).toInt(&heightRead));
+        return widthRead && heightRead ? given : QSize();
+    }
+    const QList<QByteArray> box =
+        AttributeOf(tag, "viewBox").value_or(QByteArray()).replace(',', ' ').simplified().split(' ');
+    if (box.size() != 4)
+        return {};
+    return QSizeF(box[2].toDouble(), box[3].toDouble()).toSize();
+}
+
 // One drawing, read when it is first drawn or measured and then kept, with every size and
 // mode drawn once. Qt's own SVG icons read their file when the icon is made and again for each
 // pixmap: the main window made twenty icons and drew most of them before its first frame.
@@ -36,7 +85,7 @@ public:
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
-        QSize fitted = renderer().defaultSize();
+        QSize fitted = proportions();
         if (!fitted.isNull())
             fitted.scale(size, Qt::KeepAspectRatio);
         return fitted.isEmpty() ? QSize() : fitted;
@@ -79,6 +128,24 @@ public:
     }
 
 private:
+    // The drawing's own size, from its outer tag alone: widgets measure their icons while they
+    // are laid out, long before anything is drawn, and a whole drawing is slow to read.
+    QSize proportions()
+    {
+        if (!m_proportions) {
+            m_proportions = SizeInDrawingTag(readHead());
+            if (m_proportions->isEmpty())
+                m_proportions = renderer().defaultSize();
+        }
+        return *m_proportions;
+    }
+
+    QByteArray readHead() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.read(512) : QByteArray();
+    }
+
     QSvgRenderer &renderer()
     {
         if (!m_renderer)
@@ -88,6 +155,7 @@ private:
 
     QString m_path;
     std::optional<bool> m_exists;
+    std::optional<QSize> m_proportions;
     std::unique_ptr<QSvgRenderer> m_renderer;
     QHash<std::pair<std::pair<int, int>, int>, QPixmap> m_drawn;
 };

@@ -1,6 +1,8 @@
 #include "app/icons.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -38,6 +40,19 @@ private Q_SLOTS:
         QCOMPARE(ours.actualSize(size, mode), expected.size());
         QCOMPARE(ours.pixmap(size, mode).toImage(), expected);
         QCOMPARE(ours.pixmap(size, mode).toImage(), expected); // again, from what was kept
+    }
+
+    // Sizes are read from each drawing's outer tag alone, before anything is drawn.
+    void everyDrawingMeasuresAsQtsSvgEngineMeasures()
+    {
+        (void)AppIcon(QStringLiteral("help")); // makes the resources known
+        const QStringList files = QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")});
+        QVERIFY(files.size() > 10);
+        for (const QString &file : files) {
+            const QIcon qts(QStringLiteral(":/icons/") + file);
+            for (const QSize size : {QSize(16, 16), QSize(100, 40), QSize(40, 100)})
+                QCOMPARE(AppIcon(QFileInfo(file).baseName()).actualSize(size), qts.actualSize(size));
+        }
     }
 
     void unknownDrawingIsNull()
