@@ -53,6 +53,7 @@ struct Lines
 {
     QStringList texts;   // without their line endings
     bool unicode = true; // UTF-16 with its mark or valid UTF-8; else read as Windows-1252
+    bool marked = false; // starts with a byte-order mark, which belongs to no line
 };
 
 // The file's lines as the store promises to read them, decoded here on their own.
@@ -61,6 +62,7 @@ Lines linesOf(const QByteArray &bytes)
     Lines lines;
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        lines.marked = true;
         const bool big = bytes.startsWith("\xFE\xFF");
         for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
             const auto a = quint8(bytes[i]);
@@ -75,6 +77,9 @@ Lines linesOf(const QByteArray &bytes)
         if (utf8.hasError()) {
             lines.unicode = false;
             text = QStringDecoder("windows-1252", QStringDecoder::Flag::Stateless).decode(bytes);
+        } else if (text.startsWith(QChar::ByteOrderMark)) {
+            lines.marked = true;
+            text.remove(0, 1);
         }
     }
     lines.texts = text.split(QLatin1Char('\n'));
@@ -163,6 +168,8 @@ void checkWrite(IniFile &ini, const QString &section, const QString &key, const 
     const Lines newLines = linesOf(after);
     FUZZ_CHECK(newLines.unicode || after == before,
                QStringLiteral("the store wrote a file it cannot read back as UTF\n") + context);
+    FUZZ_CHECK(before.isEmpty() || !oldLines.unicode || newLines.marked == oldLines.marked,
+               QStringLiteral("a write added or dropped the byte-order mark\n") + context);
     if (existed) {
         qsizetype changed = 0;
         for (qsizetype i = 0; i < std::min(oldLines.texts.size(), newLines.texts.size()); ++i)
