@@ -19,6 +19,8 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class FileDialog;
+class TChecker;
+class TNewVer;
 class JobControl;
 class SettingsStore;
 struct SettingKey;
@@ -142,6 +144,11 @@ public Q_SLOTS:
     // languagecommands.cpp: the chooser, and the choice kept for the next start
     void Language1Click();
     void SetLanguageFile(const QString &Filename);
+    // makercommands.cpp: the update check and its switch, the feedback form, the about box
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
+    void About1Click();
 
 public:
     // The engines' jobs (one file per engine). Each runs on by itself until its last message;
@@ -259,4 +266,14 @@ private:
     FileDialog *SaveDialog1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
+
+    // makercommands.cpp: the application's registry key, the one check of this process, its pop-up
+    QString registryPath() const;
+    QString m_userConfigFolder;
+    TChecker *m_checker = nullptr;
+    TNewVer *m_updatePopup = nullptr;
+
+public:
+    TChecker *checker() const { return m_checker; }
+    TNewVer *updatePopup() const { return m_updatePopup; }
 };
