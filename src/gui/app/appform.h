@@ -62,6 +62,8 @@ public:
 
     // How the cloud engines reach their services; tests point them at a local fake.
     void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
+    // How the update check and the feedback form reach the maker's service; tests point them at a fake.
+    void setMakerClientOptions(const HttpClient::Options &options) { m_makerOptions = options; }
     bool isJobRunning() const;
     // Set by Stop, cleared when the next job starts.
     bool StopRequested() const;
@@ -270,6 +272,7 @@ private:
     // makercommands.cpp: the application's registry key, the one check of this process, its pop-up
     QString registryPath() const;
     QString m_userConfigFolder;
+    HttpClient::Options m_makerOptions;
     TChecker *m_checker = nullptr;
     TNewVer *m_updatePopup = nullptr;
 

@@ -27,7 +27,7 @@ void TAppForm::TimerCheckerTimer()
         environment.caption = m_identity.caption;
         environment.versionText = m_identity.versionText;
         environment.registryPath = registryPath();
-        environment.client = m_httpOptions;
+        environment.client = m_makerOptions;
         environment.machineGuid = [] { return GetMachineGuid(); };
         environment.osDescription = [] { return GetOsDescription(); };
         environment.localeName = [] { return LocaleName2(); };
@@ -62,7 +62,7 @@ void TAppForm::UpdateNotifications1Click()
 
 void TAppForm::SendFeedback1Click()
 {
-    auto *form = new TFeedbackForm(m_identity, m_httpOptions, this);
+    auto *form = new TFeedbackForm(m_identity, m_makerOptions, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowModality(Qt::ApplicationModal);
     form->show();

@@ -104,7 +104,7 @@ private Q_SLOTS:
             AppLocations{QCoreApplication::applicationFilePath(), m_exe.path(), m_config->path()});
         // Driven by hand from here; the real timer would start the check one second after the window.
         m_form->TimerChecker->stop();
-        m_form->setHttpClientOptions(m_fake.clientOptions());
+        m_form->setMakerClientOptions(m_fake.clientOptions());
         QVERIFY(m_form->UpdateNotifications1->isChecked());
         QVERIFY(!m_form->UpdateNotifications1->isEnabled());
     }
@@ -139,6 +139,18 @@ private Q_SLOTS:
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(QString::fromLatin1(DownloadUrl))});
         QVERIFY(!popup->isVisible());
         QCOMPARE(m_form->updatePopup(), popup); // closing only hides it
+    }
+
+    // As at a real start: the window's own timer starts the check, then collects it a tick later.
+    void theWindowsTimerRunsTheCheck()
+    {
+        m_fake.answerBoth(CheckPath, MakerFake::ok(MakerFake::checkAnswer("4.3", DownloadUrl)));
+        QCOMPARE(m_form->TimerChecker->interval(), 1000);
+        m_form->TimerChecker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->updatePopup() && m_form->updatePopup()->isVisible(), 20000);
+        QVERIFY(!m_form->TimerChecker->isActive());
+        QVERIFY(m_form->UpdateNotifications1->isEnabled());
+        QCOMPARE(m_fake.requestsTo(CheckPath).size(), 1);
     }
 
     void importantNoticeComesFirstAsPlainText()
