@@ -30,6 +30,32 @@ inline QString HowToUrl()
     return QStringLiteral("https://") + MakerHost + QStringLiteral("/blog/how-to-use-voxtrel/");
 }
 
+// The maker's web service: form posts to these paths, tried over https first.
+inline const QString MakerCheckPath = QStringLiteral("/php/check2.php");
+inline const QString MakerFeedbackPath = QStringLiteral("/php/feedback.php");
+
+inline QString MakerAddress(const QString &scheme, const QString &path)
+{
+    return scheme + QStringLiteral("://") + MakerHost + path;
+}
+
+// The maker's home page, the address that stands in for a missing download address.
+inline QString MakerHomeUrl()
+{
+    return QStringLiteral("http://") + MakerHost + QLatin1Char('/');
+}
+
+inline QString CreditsUrl()
+{
+    return QStringLiteral("https://") + MakerHost + QStringLiteral("/blog/credits-and-acknowledgements/");
+}
+
+inline QString UninstallHelpUrl()
+{
+    return QStringLiteral("http://") + MakerHost +
+           QStringLiteral("/blog/how-to-uninstall-kestrova-software/");
+}
+
 // Where translators of the user interface find how to contribute.
 inline QString TranslationUrl()
 {

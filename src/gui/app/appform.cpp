@@ -5,6 +5,7 @@
 #include "app/languagelists.h"
 #include "dialogs/webpage.h"
 #include "jobs/jobcontrol.h"
+#include "maker/updatecheck.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -177,6 +178,7 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     TimerChecker = new QTimer(this);
     TimerChecker->setObjectName(QStringLiteral("TimerChecker"));
     TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
     TimerChecker->start();
 
     FormCreate(locations);
@@ -192,11 +194,14 @@ TAppForm::~TAppForm()
 {
     // A job still waiting runs to its end while every control is still there.
     m_jobControl->finishNow();
+    if (m_checker)
+        m_checker->finishNow();
 }
 
 void TAppForm::FormCreate(const AppLocations &locations)
 {
     m_identity = ReadAppIdentity(locations);
+    m_userConfigFolder = locations.userConfigFolder;
     setWindowTitle(m_identity.caption);
     setAcceptDrops(true);
     loadSettings();
@@ -439,6 +444,9 @@ void TAppForm::bindCommands()
     connect(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connect(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
     connect(Language1, &QAction::triggered, this, &TAppForm::Language1Click);
+    connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
+    connect(About1, &QAction::triggered, this, &TAppForm::About1Click);
     connect(Translate1, &QAction::triggered, this, &TAppForm::Translate1Click);
     connect(ToolButton6, &QToolButton::clicked, this, &TAppForm::ToolButton6Click);
     connect(PageControl2, &QTabWidget::currentChanged, this, &TAppForm::PageControl2Change);
@@ -504,6 +512,8 @@ void TAppForm::closeEvent(QCloseEvent *event)
 {
     // A job still running ends at once: its request or conversion is stopped and cleaned up.
     m_jobControl->finishNow();
+    if (m_checker)
+        m_checker->finishNow();
     flushSettings();
     QMainWindow::closeEvent(event);
 }

@@ -19,6 +19,8 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class FileDialog;
+class TChecker;
+class TNewVer;
 class JobControl;
 class SettingsStore;
 struct SettingKey;
@@ -60,6 +62,8 @@ public:
 
     // How the cloud engines reach their services; tests point them at a local fake.
     void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
+    // How the update check and the feedback form reach the maker's service; tests point them at a fake.
+    void setMakerClientOptions(const HttpClient::Options &options) { m_makerOptions = options; }
     bool isJobRunning() const;
     // Set by Stop, cleared when the next job starts.
     bool StopRequested() const;
@@ -142,6 +146,11 @@ public Q_SLOTS:
     // languagecommands.cpp: the chooser, and the choice kept for the next start
     void Language1Click();
     void SetLanguageFile(const QString &Filename);
+    // makercommands.cpp: the update check and its switch, the feedback form, the about box
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
+    void About1Click();
 
 public:
     // The engines' jobs (one file per engine). Each runs on by itself until its last message;
@@ -259,4 +268,15 @@ private:
     FileDialog *SaveDialog1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
+
+    // makercommands.cpp: the application's registry key, the one check of this process, its pop-up
+    QString registryPath() const;
+    QString m_userConfigFolder;
+    HttpClient::Options m_makerOptions;
+    TChecker *m_checker = nullptr;
+    TNewVer *m_updatePopup = nullptr;
+
+public:
+    TChecker *checker() const { return m_checker; }
+    TNewVer *updatePopup() const { return m_updatePopup; }
 };

@@ -13,32 +13,7 @@ namespace {
 
 // Texts that the windows still to be built (update notice, feedback form, about box) will look
 // up. Their translations ship already; each leaves this list when its window looks it up.
-const QStringList TextsOfWindowsToCome{
-    "IMPORTANT",
-    "UPDATE AVAILABLE",
-    "Click to download",
-    "feedback",
-    "We would really appreciate your feedback.",
-    "What did you like or dislike?",
-    "Include my e-mail:",
-    "Send",
-    "I like it!",
-    "I dislike it!",
-    "Invalid e-mail address!",
-    "Failure",
-    "Your feedback is received.",
-    "Thank you!",
-    "Success",
-    "Something went wrong. Your feedback could not be delivered.",
-    "Please try again later.",
-    "About %s",
-    "Info",
-    "Acknowledgements...",
-    "How to uninstall...",
-    "License...",
-    "File not found!",
-    "License",
-};
+const QStringList TextsOfWindowsToCome{};
 
 // Titles that reach the lookup through a variable (the IBM tab's ending), not as a literal.
 const QStringList TextsLookedUpThroughAVariable{"INFORMATION"};

@@ -5,8 +5,8 @@
 #include <QString>
 #include <memory>
 
-// The main window on the given folders, shown and exposed. When the platform never exposes
-// it, the running test is failed (init() then skips its test) and the window is still returned.
+// The main window on the given folders, shown and exposed, with its update check stopped. When the platform
+// never exposes it, the running test is failed (init() then skips its test) and the window is still returned.
 std::unique_ptr<TAppForm> OpenTestWindow(const QString &exeFolder, const QString &configFolder);
 
 // The child of that type and name, or nullptr with a warning naming what is missing.
