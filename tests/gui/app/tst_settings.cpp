@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 // The same tests run twice: inside a D-Bus session with an unlocked keyring, where the
@@ -61,6 +62,7 @@ const char *const TypeAndQuit = "--type-key-and-quit";
 int typeKeyAndQuit(const QString &exeFolder, const QString &configFolder, const QString &key)
 {
     TAppForm form({QCoreApplication::applicationFilePath(), exeFolder, configFolder});
+    form.TimerChecker->stop(); // no update check to the real service
     form.show();
     QTest::keyClicks(form.Edit9, key);
     form.close();
@@ -459,6 +461,7 @@ private Q_SLOTS:
         // Typed at once, before the event loop has carried any answer of the store.
         m_form = std::make_unique<TAppForm>(AppLocations{QCoreApplication::applicationFilePath(),
                                                          m_exeFolder->path(), m_configFolder->path()});
+        m_form->TimerChecker->stop(); // no update check to the real service
         m_form->Edit9->setText(QStringLiteral("sk-new"));
         const auto *store = m_form->findChild<SettingsStore *>(QStringLiteral("SettingsStore"));
         QTRY_VERIFY(store->isSettled());
