@@ -2,8 +2,15 @@
 # Runs a command beside a PulseAudio daemon of its own whose one microphone is a pipe: what is
 # written into $VOXTREL_TEST_MIC_FIFO (16 kHz mono signed 16-bit little-endian) is what it hears.
 # No sound card is needed; the daemon is ended by its process id when the command is done.
-#   with-pulseaudio.sh COMMAND [ARGUMENTS...]
+#   with-pulseaudio.sh [--no-microphone] COMMAND [ARGUMENTS...]
+# --no-microphone leaves the server without any input device.
 set -eu
+
+microphone=yes
+if [ "${1:-}" = "--no-microphone" ]; then
+    microphone=no
+    shift
+fi
 
 scratch=$(mktemp -d)
 daemon=""
@@ -39,10 +46,12 @@ until pactl info >/dev/null 2>&1; do
     sleep 0.1
 done
 
-export VOXTREL_TEST_MIC_FIFO="$XDG_RUNTIME_DIR/vmic.fifo"
-pactl load-module module-pipe-source source_name=vmic file="$VOXTREL_TEST_MIC_FIFO" \
-    format=s16le rate=16000 channels=1 >/dev/null
-pactl set-default-source vmic
+if [ "$microphone" = yes ]; then
+    export VOXTREL_TEST_MIC_FIFO="$XDG_RUNTIME_DIR/vmic.fifo"
+    pactl load-module module-pipe-source source_name=vmic file="$VOXTREL_TEST_MIC_FIFO" \
+        format=s16le rate=16000 channels=1 >/dev/null
+    pactl set-default-source vmic
+fi
 
 status=0
 "$@" || status=$?

@@ -70,6 +70,11 @@ MicrophoneSource::~MicrophoneSource()
     stop();
 }
 
+void MicrophoneSource::check()
+{
+    CheckAudioInput();
+}
+
 void MicrophoneSource::start()
 {
     CheckAudioInput();

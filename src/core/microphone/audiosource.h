@@ -29,6 +29,8 @@ class AudioSource : public QObject
 public:
     using QObject::QObject;
 
+    // Throws MicrophoneError when start() could not work now; cheap, and opens nothing.
+    virtual void check() {}
     // Starts delivering samples; throws MicrophoneError when there is nothing to listen to.
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -56,6 +58,7 @@ public:
     explicit MicrophoneSource(const PcmFormat &format, QObject *parent = nullptr);
     ~MicrophoneSource() override;
 
+    void check() override;
     void start() override;
     void stop() override;
 

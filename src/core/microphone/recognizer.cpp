@@ -167,6 +167,9 @@ QCoro::Task<> DictationContext::start()
 {
     if (m_source || m_loading)
         co_return;
+    // Every engine takes 16 kHz; one that does not gets its own rate below.
+    std::unique_ptr<AudioSource> source = m_openInput(PcmFormat{16000, 1});
+    source->check();
     m_loading = true;
     std::shared_ptr<SpeechEngine> engine;
     {
@@ -186,7 +189,8 @@ QCoro::Task<> DictationContext::start()
         throw MicrophoneError(MicrophoneCode::Failed,
                               QStringLiteral("Dictation was closed while it started"));
 
-    std::unique_ptr<AudioSource> source = m_openInput(PcmFormat{engine->sampleRate(), 1});
+    if (engine->sampleRate() != 16000)
+        source = m_openInput(PcmFormat{engine->sampleRate(), 1});
     source->start(); // throws when there is nothing to listen to
 
     if (!m_thread) {

@@ -86,8 +86,9 @@ public:
     DictationContext(SpeechEngineFactory makeEngine, AudioSourceFactory openInput, QObject *parent = nullptr);
     ~DictationContext() override;
 
-    // Makes the engine on the worker, then opens the input at the engine's rate. Throws
-    // MicrophoneError. A context that is destroyed meanwhile ends the wait with an error.
+    // Checks the input, makes the engine on the worker, then opens the input at the engine's
+    // rate. Throws MicrophoneError; a failed check throws before the first wait. A context that
+    // is destroyed meanwhile ends the wait with an error.
     QCoro::Task<> start();
     bool isListening() const { return m_source != nullptr; }
 

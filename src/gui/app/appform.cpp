@@ -5,6 +5,8 @@
 #include "app/languagelists.h"
 #include "dialogs/webpage.h"
 #include "jobs/jobcontrol.h"
+#include "microphone/recognizer.h"
+#include "microphone/waveaudiodevice.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -170,6 +172,8 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     layout->addWidget(buildHiddenBottom());
     buildStatusBar();
     bindCommands();
+    buildRecording();
+    buildDictation();
 
     m_jobControl = new JobControl(this);
     m_jobControl->setObjectName(QStringLiteral("JobControl"));
@@ -192,6 +196,10 @@ TAppForm::~TAppForm()
 {
     // A job still waiting runs to its end while every control is still there.
     m_jobControl->finishNow();
+    // So does a dictation start still loading its engine; then recognition stops.
+    m_closing = true;
+    delete SpSharedRecoContext;
+    SpSharedRecoContext = nullptr;
 }
 
 void TAppForm::FormCreate(const AppLocations &locations)
@@ -498,12 +506,17 @@ void TAppForm::PageControl2Change()
     ToolButton4->setVisible(cloudPage);
     ToolButton5->setVisible(cloudPage);
     ToolButton6->setVisible(false);
+    if (!cloudPage && !m_dictationStarted && !m_dictationStarting)
+        startDictation();
 }
 
 void TAppForm::closeEvent(QCloseEvent *event)
 {
     // A job still running ends at once: its request or conversion is stopped and cleaned up.
     m_jobControl->finishNow();
+    // A recording in progress is kept: stopped and saved as if Stop had been pressed.
+    if (m_waveAudio->isRecording())
+        stopRecording(false);
     flushSettings();
     QMainWindow::closeEvent(event);
 }

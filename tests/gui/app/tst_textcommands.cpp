@@ -55,6 +55,8 @@ class TextCommandsTest : public QObject
 private:
     QTemporaryDir m_exeFolder;
     QTemporaryDir m_configFolder;
+    // The dictation tab finds no sound server here; its start-up failure box is answered.
+    MessageBoxRecorder m_dictationBoxes;
     std::unique_ptr<TAppForm> m_form;
 
     template <typename T> T *child(const QString &name) const { return NamedChild<T>(m_form.get(), name); }
