@@ -109,11 +109,13 @@ private Q_SLOTS:
         QVERIFY2(recognized.join(u' ').contains(u"this is a test"_s), qPrintable(recognized.join(u" | "_s)));
         QCOMPARE(log.events.first(), u"StartStream"_s);
         QCOMPARE(log.events.last(), u"EndStream"_s);
-        // Each phrase opens with PhraseStart; its hypotheses come before its recognition.
+        // Each phrase opens with PhraseStart; its hypotheses come before its recognition (the list's
+        // indexOf matches a whole event).
         const qsizetype firstPhrase = log.events.indexOf(u"PhraseStart"_s);
-        const qsizetype firstHypothesis = log.events.indexOf(QRegularExpression(u"^Hypothesis:"_s));
-        const qsizetype firstRecognition = log.events.indexOf(QRegularExpression(u"^Recognition:"_s));
-        QVERIFY(firstPhrase >= 0 && firstHypothesis > firstPhrase && firstRecognition > firstHypothesis);
+        const qsizetype firstHypothesis = log.events.indexOf(QRegularExpression(u"Hypothesis:.*"_s));
+        const qsizetype firstRecognition = log.events.indexOf(QRegularExpression(u"Recognition:.*"_s));
+        QVERIFY2(firstPhrase >= 0 && firstHypothesis > firstPhrase && firstRecognition > firstHypothesis,
+                 qPrintable(log.events.join(u" | "_s)));
         QCOMPARE(log.events.count(u"PhraseStart"_s),
                  recognized.size() + log.events.count(u"FalseRecognition"_s));
 

@@ -252,10 +252,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("transcript.txt"));
         QVERIFY(WriteFileBytes(path, QByteArray(200, 'x')));
+        m_form->PageControl2->setCurrentIndex(page); // the dictation tab's start-up box goes elsewhere
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs;
         dialogs.setNextFileName(path);
-        m_form->PageControl2->setCurrentIndex(page);
         trigger(QStringLiteral("Save1"));
 
         QCOMPARE(ReadFileBytes(path), expected);
