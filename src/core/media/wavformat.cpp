@@ -59,6 +59,7 @@ std::optional<WavFormat> ReadWavFormat(const QString &path)
             // Streamed recordings leave the size open (0 or all ones): the rest of the file is sound.
             const qint64 remaining = file.size() - start;
             format->dataBytes = (size == 0 || size > remaining) ? remaining : size;
+            format->dataOffset = start;
             return format;
         }
         if (!file.seek(start + size + (size & 1))) // chunks are padded to an even size

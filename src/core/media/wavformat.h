@@ -10,8 +10,9 @@ struct WavFormat
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;
-    int blockAlign = 0;   // bytes per frame (one sample of every channel)
-    qint64 dataBytes = 0; // of the sound data, cut to what the file really holds
+    int blockAlign = 0;    // bytes per frame (one sample of every channel)
+    qint64 dataBytes = 0;  // of the sound data, cut to what the file really holds
+    qint64 dataOffset = 0; // where the sound data starts in the file
 
     qint64 frames() const { return blockAlign > 0 ? dataBytes / blockAlign : 0; }
     qint64 durationMs() const { return sampleRate > 0 ? frames() * 1000 / sampleRate : 0; }

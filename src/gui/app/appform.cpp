@@ -6,6 +6,8 @@
 #include "dialogs/webpage.h"
 #include "jobs/jobcontrol.h"
 #include "maker/updatecheck.h"
+#include "microphone/recognizer.h"
+#include "microphone/waveaudiodevice.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -171,6 +173,8 @@ TAppForm::TAppForm(const AppLocations &locations, QWidget *parent) : QMainWindow
     layout->addWidget(buildHiddenBottom());
     buildStatusBar();
     bindCommands();
+    buildRecording();
+    buildDictation();
 
     m_jobControl = new JobControl(this);
     m_jobControl->setObjectName(QStringLiteral("JobControl"));
@@ -194,6 +198,11 @@ TAppForm::~TAppForm()
 {
     // A job still waiting runs to its end while every control is still there.
     m_jobControl->finishNow();
+    // So does a dictation start still loading its engine; then recognition stops.
+    m_closing = true;
+    delete SpSharedRecoContext;
+    SpSharedRecoContext = nullptr;
+    // And an update check still waiting for the service.
     if (m_checker)
         m_checker->finishNow();
 }
@@ -506,6 +515,8 @@ void TAppForm::PageControl2Change()
     ToolButton4->setVisible(cloudPage);
     ToolButton5->setVisible(cloudPage);
     ToolButton6->setVisible(false);
+    if (!cloudPage && !m_dictationStarted && !m_dictationStarting)
+        startDictation();
 }
 
 void TAppForm::closeEvent(QCloseEvent *event)
@@ -514,6 +525,9 @@ void TAppForm::closeEvent(QCloseEvent *event)
     m_jobControl->finishNow();
     if (m_checker)
         m_checker->finishNow();
+    // A recording in progress is kept: stopped and saved as if Stop had been pressed.
+    if (m_waveAudio->isRecording())
+        stopRecording(false);
     flushSettings();
     QMainWindow::closeEvent(event);
 }

@@ -29,6 +29,8 @@ class AudioPieceFolder;
 struct AzureInput;
 struct AzureRecognition;
 struct IBMJobEnding;
+class WaveAudioDevice;
+class DictationContext;
 
 // The main window: menus, toolbar, the five tabs and the status bar.
 // Members carry the names the rest of the application knows the controls by.
@@ -64,6 +66,15 @@ public:
     void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
     // How the update check and the feedback form reach the maker's service; tests point them at a fake.
     void setMakerClientOptions(const HttpClient::Options &options) { m_makerOptions = options; }
+    // Where recordings go and where the speech model lies; empty means the user's desktop and the
+    // installed English model. Tests point them elsewhere.
+    struct MicrophoneOptions
+    {
+        QString desktopFolder;
+        QString modelFolder;
+    };
+    void setMicrophoneOptions(const MicrophoneOptions &options) { m_microphoneOptions = options; }
+    bool DictationStarted() const { return m_dictationStarted; }
     bool isJobRunning() const;
     // Set by Stop, cleared when the next job starts.
     bool StopRequested() const;
@@ -143,6 +154,14 @@ public Q_SLOTS:
     void Button4Click();
     void Exit1Click();
     void PageControl2Change();
+    // microphone/recording.cpp: Record toggles by ToolButton4's image index
+    void Record1Click();
+    // microphone/dictation.cpp: the recognizer's events that show on the dictation tab
+    void SpSharedRecoContextPhraseStart();
+    void SpSharedRecoContextHypothesis(const QString &text);
+    void SpSharedRecoContextRecognition(const QString &text);
+    void SpSharedRecoContextAudioLevel(int level);
+    void SpSharedRecoContextInterference(int code);
     // languagecommands.cpp: the chooser, and the choice kept for the next start
     void Language1Click();
     void SetLanguageFile(const QString &Filename);
@@ -243,6 +262,17 @@ private:
 
     // deepgramengine.cpp
 
+    // microphone/recording.cpp
+    void buildRecording();
+    void showRecordButton(bool recording);
+    // Stops, saves and closes the device; the file boxes get the recording when it is usable.
+    void stopRecording(bool reportFailure);
+    QString desktopFolder() const;
+    // microphone/dictation.cpp: the start sequence, run when the dictation tab is chosen
+    void buildDictation();
+    QCoro::Task<> startDictation();
+    void dockDictationPanels(bool dictating);
+
     // settingsbinding.cpp: load "settings.ini" (and the keys) into the controls, then write on change
     void loadSettings();
     void bindSettings();
@@ -269,6 +299,18 @@ private:
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
 
+    // The microphone: recording and dictation
+    MicrophoneOptions m_microphoneOptions;
+    WaveAudioDevice *m_waveAudio = nullptr;
+    QString m_recordingPath; // chosen when recording starts, so the sound goes to disk at once
+    QTimer *m_recordingClock = nullptr;
+    QLabel *m_recordingTime = nullptr;
+    qint64 m_recordingStartedMs = 0;
+    DictationContext *SpSharedRecoContext = nullptr;
+    QLabel *m_interference = nullptr;
+    bool m_dictationStarted = false; // never reset once set
+    bool m_dictationStarting = false;
+    bool m_closing = false;
     // makercommands.cpp: the application's registry key, the one check of this process, its pop-up
     QString registryPath() const;
     QString m_userConfigFolder;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -162,9 +163,9 @@ int ResultOf(DialogButton button)
     return ResultNone;
 }
 
-void SetMessageDialogAnswerer(MessageDialogAnswerer newAnswerer)
+MessageDialogAnswerer SetMessageDialogAnswerer(MessageDialogAnswerer newAnswerer)
 {
-    answerer() = std::move(newAnswerer);
+    return std::exchange(answerer(), std::move(newAnswerer));
 }
 
 int CustomMessageDialog(const QString &text, DialogKind kind, const DialogButtons &buttons,

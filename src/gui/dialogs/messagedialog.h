@@ -63,8 +63,9 @@ struct MessageDialogRequest
 };
 
 // Replaces the modal box; tests answer boxes in advance with it. An empty function restores the box.
+// Returns the answerer it replaces, so that answerers can nest.
 using MessageDialogAnswerer = std::function<int(const MessageDialogRequest &)>;
-void SetMessageDialogAnswerer(MessageDialogAnswerer answerer);
+MessageDialogAnswerer SetMessageDialogAnswerer(MessageDialogAnswerer answerer);
 
 // Shows a modal message box and returns the result code of the button that closed it.
 // The n-th caption goes to the n-th button present; extra captions are ignored.

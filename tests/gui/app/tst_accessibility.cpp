@@ -1,6 +1,7 @@
 #include "app/appform.h"
 #include "app/pagebuilders.h"
 #include "support/gui/accessibilitycheck.h"
+#include "support/gui/messageboxrecorder.h"
 #include "support/gui/testwindow.h"
 
 #include <QAccessible>
@@ -67,6 +68,8 @@ class AccessibilityTest : public QObject
 private:
     QTemporaryDir m_exeFolder;
     QTemporaryDir m_configFolder;
+    // The dictation tab finds no sound server here; its start-up failure box is answered.
+    MessageBoxRecorder m_dictationBoxes;
     std::unique_ptr<TAppForm> m_form;
 
 private Q_SLOTS:

@@ -44,6 +44,8 @@ class AppFormTest : public QObject
 private:
     QTemporaryDir m_exeFolder;
     QTemporaryDir m_configFolder;
+    // The dictation tab finds no sound server here; its start-up failure box is answered.
+    MessageBoxRecorder m_dictationBoxes;
     std::unique_ptr<TAppForm> m_form;
     UrlRecorder m_urls;
     FileDialogRecorder m_dialogs; // Load asks for a file: cancelled here

@@ -55,6 +55,8 @@ class TextCommandsTest : public QObject
 private:
     QTemporaryDir m_exeFolder;
     QTemporaryDir m_configFolder;
+    // The dictation tab finds no sound server here; its start-up failure box is answered.
+    MessageBoxRecorder m_dictationBoxes;
     std::unique_ptr<TAppForm> m_form;
 
     template <typename T> T *child(const QString &name) const { return NamedChild<T>(m_form.get(), name); }
@@ -250,10 +252,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("transcript.txt"));
         QVERIFY(WriteFileBytes(path, QByteArray(200, 'x')));
+        m_form->PageControl2->setCurrentIndex(page); // the dictation tab's start-up box goes elsewhere
         MessageBoxRecorder boxes;
         FileDialogRecorder dialogs;
         dialogs.setNextFileName(path);
-        m_form->PageControl2->setCurrentIndex(page);
         trigger(QStringLiteral("Save1"));
 
         QCOMPARE(ReadFileBytes(path), expected);

@@ -2,7 +2,7 @@
 
 MessageBoxRecorder::MessageBoxRecorder()
 {
-    SetMessageDialogAnswerer([this](const MessageDialogRequest &request) {
+    m_previous = SetMessageDialogAnswerer([this](const MessageDialogRequest &request) {
         m_shown.append(request);
         if (!m_answers.isEmpty())
             return m_answers.takeFirst();
@@ -12,5 +12,5 @@ MessageBoxRecorder::MessageBoxRecorder()
 
 MessageBoxRecorder::~MessageBoxRecorder()
 {
-    SetMessageDialogAnswerer({});
+    SetMessageDialogAnswerer(std::move(m_previous));
 }

@@ -5,7 +5,8 @@
 #include <QList>
 
 // Answers message boxes in advance and records each one, so no test blocks on a modal box.
-// Boxes without a queued answer are closed with their first button.
+// Boxes without a queued answer are closed with their first button. A recorder made while
+// another lives takes the boxes until it goes, then hands back to the other.
 class MessageBoxRecorder
 {
 public:
@@ -22,6 +23,7 @@ public:
     void clear() { m_shown.clear(); }
 
 private:
+    MessageDialogAnswerer m_previous;
     QList<int> m_answers;
     QList<MessageDialogRequest> m_shown;
 };
