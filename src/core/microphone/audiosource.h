@@ -1,24 +1,14 @@
 #pragma once
 
+#include "microphone/pcmformat.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class QAudioSource;
-class QIODevice;
 class QTimer;
-
-// Signed 16-bit little-endian PCM, channels interleaved.
-struct PcmFormat
-{
-    int sampleRate = 16000;
-    int channels = 1;
-
-    int bytesPerFrame() const { return 2 * channels; }
-    int bytesPerSecond() const { return sampleRate * bytesPerFrame(); }
-};
 
 // Where sound comes from: the microphone, or a file for tests and benchmarks. Samples arrive on
 // the thread the source lives on, in the format asked for.
@@ -49,7 +39,10 @@ using AudioSourceFactory = std::function<std::unique_ptr<AudioSource>(const PcmF
 // the server has no input device to record from.
 void CheckAudioInput();
 
-// The system's default audio input, through Qt Multimedia.
+class MicrophoneInput;
+
+// The system's default audio input. Qt Multimedia and the sound server's library live in the
+// microphone module, loaded when an input is first checked or opened.
 class MicrophoneSource : public AudioSource
 {
     Q_OBJECT
@@ -63,9 +56,11 @@ public:
     void stop() override;
 
 private:
+    class Events;
+
     PcmFormat m_format;
-    QAudioSource *m_audio = nullptr;
-    QIODevice *m_stream = nullptr;
+    std::unique_ptr<Events> m_events;
+    std::unique_ptr<MicrophoneInput> m_input;
 };
 
 std::unique_ptr<AudioSource> OpenMicrophone(const PcmFormat &format);

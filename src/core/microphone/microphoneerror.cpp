@@ -11,6 +11,6 @@ QString failureTextOf(quint32 code, const QString &description)
 
 MicrophoneError::MicrophoneError(quint32 code, const QString &description)
     : std::runtime_error(failureTextOf(code, description).toStdString()), m_code(code),
-      m_failureText(failureTextOf(code, description))
+      m_description(description), m_failureText(failureTextOf(code, description))
 {
 }

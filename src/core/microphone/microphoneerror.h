@@ -20,9 +20,11 @@ public:
     MicrophoneError(quint32 code, const QString &description);
 
     quint32 code() const { return m_code; }
+    QString description() const { return m_description; }
     QString failureText() const { return m_failureText; }
 
 private:
     quint32 m_code;
+    QString m_description;
     QString m_failureText;
 };

@@ -1,11 +1,7 @@
 #include "platform/httpclient.h"
 
 #include "platform/httptransport.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "platform/modules.h"
 
 namespace {
 
@@ -17,41 +13,15 @@ struct TransferModule
     QString problem; // why it could not be loaded
 };
 
-QString executableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-}
-
-// Beside the executable (a portable copy), else where an installed copy keeps its modules,
-// which is also where a build puts it for every program of the build.
-QStringList moduleFolders()
-{
-    const QDir beside(executableFolder());
-    return {beside.path(), QDir::cleanPath(beside.filePath(QStringLiteral(VOXTREL_MODULE_FOLDER)))};
-}
-
 TransferModule loadTransferModule()
 {
     TransferModule module;
-    QStringList tried;
-    for (const QString &folder : moduleFolders()) {
-        QLibrary library(QDir(folder).filePath(QStringLiteral("voxtrel-http")));
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            tried << library.errorString();
-            continue;
-        }
-        module.send = reinterpret_cast<HttpSendFunction>(library.resolve(HttpSendEntry));
-        module.tlsLibrary = reinterpret_cast<HttpTlsLibraryFunction>(library.resolve(HttpTlsLibraryEntry));
-        if (module.send && module.tlsLibrary)
-            return module;
-        tried << library.errorString();
-        module = {};
-    }
-    module.problem = QStringLiteral("The HTTP module of this application cannot be loaded: %1")
-                         .arg(tried.join(QStringLiteral("; ")));
+    module.send = reinterpret_cast<HttpSendFunction>(
+        ResolveModuleEntry(QStringLiteral("http"), HttpSendEntry, &module.problem));
+    module.tlsLibrary = reinterpret_cast<HttpTlsLibraryFunction>(
+        ResolveModuleEntry(QStringLiteral("http"), HttpTlsLibraryEntry, &module.problem));
+    if (!module.tlsLibrary)
+        module.send = nullptr;
     return module;
 }
 

@@ -2,8 +2,8 @@
 #include "app/appform.h"
 #include "dialogs/messagedialog.h"
 #include "microphone/microphoneerror.h"
-#include "microphone/pocketsphinxengine.h"
 #include "microphone/recognizer.h"
+#include "microphone/speechengines.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,11 +64,10 @@ QCoro::Task<> TAppForm::startDictation()
     m_dictationStarting = true;
     dockDictationPanels(false);
     if (!SpSharedRecoContext) {
-        const QString models = m_microphoneOptions.modelFolder.isEmpty()
-                                   ? PocketSphinxEngine::DefaultModelFolder()
-                                   : m_microphoneOptions.modelFolder;
-        SpSharedRecoContext = new DictationContext(
-            [models] { return std::make_unique<PocketSphinxEngine>(models); }, OpenMicrophone, this);
+        const QString models = m_microphoneOptions.modelFolder.isEmpty() ? PocketSphinxModelFolder()
+                                                                         : m_microphoneOptions.modelFolder;
+        SpSharedRecoContext =
+            new DictationContext([models] { return MakePocketSphinxEngine(models); }, OpenMicrophone, this);
         SpSharedRecoContext->setObjectName(QStringLiteral("SpSharedRecoContext"));
         connect(SpSharedRecoContext, &DictationContext::PhraseStart, this,
                 &TAppForm::SpSharedRecoContextPhraseStart);

@@ -1,7 +1,7 @@
 #include "microphone/audiosource.h"
 #include "microphone/microphoneerror.h"
-#include "microphone/pocketsphinxengine.h"
 #include "microphone/recognizer.h"
+#include "microphone/speechengines.h"
 #include "support/scopedenvironment.h"
 #include "support/speechmaker.h"
 
@@ -80,11 +80,11 @@ private:
 
     std::unique_ptr<DictationContext> fileContext(const QString &path, const QString &models)
     {
-        return std::make_unique<DictationContext>(
-            [models] { return std::make_unique<PocketSphinxEngine>(models); },
-            [path](const PcmFormat &) {
-                return std::make_unique<FileAudioSource>(path, FileAudioSource::Pace::AsFastAsPossible);
-            });
+        return std::make_unique<DictationContext>([models] { return MakePocketSphinxEngine(models); },
+                                                  [path](const PcmFormat &) {
+                                                      return std::make_unique<FileAudioSource>(
+                                                          path, FileAudioSource::Pace::AsFastAsPossible);
+                                                  });
     }
 
 private Q_SLOTS:
@@ -99,7 +99,7 @@ private Q_SLOTS:
     // From a file, no audio service at all: phrases, their hypotheses and the level, in order.
     void speechFromAFileIsRecognized()
     {
-        auto context = fileContext(m_speech, PocketSphinxEngine::DefaultModelFolder());
+        auto context = fileContext(m_speech, PocketSphinxModelFolder());
         EventLog log(*context);
         QCOMPARE(StartAndWait(*context), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(log.events.contains(u"EndStream"_s), 60000);
@@ -144,8 +144,8 @@ private Q_SLOTS:
     void aMicrophoneWithoutSoundServerIsNoAudioService()
     {
         ScopedEnvironment nowhere("PULSE_SERVER", u"unix:"_s + m_folder.filePath(u"no-server"_s));
-        auto context = std::make_unique<DictationContext>(
-            [] { return std::make_unique<PocketSphinxEngine>(); }, OpenMicrophone);
+        auto context =
+            std::make_unique<DictationContext>([] { return MakePocketSphinxEngine(); }, OpenMicrophone);
         const std::optional<MicrophoneError> failure = StartAndWait(*context);
         QVERIFY(failure);
         QCOMPARE(failure->code(), MicrophoneCode::NoAudioService);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         bool ended = false;
         std::optional<MicrophoneError> failure;
         {
-            auto context = fileContext(m_speech, PocketSphinxEngine::DefaultModelFolder());
+            auto context = fileContext(m_speech, PocketSphinxModelFolder());
             [](DictationContext &c, bool &done, std::optional<MicrophoneError> &f) -> QCoro::Task<> {
                 try {
                     co_await c.start();

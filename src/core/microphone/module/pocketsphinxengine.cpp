@@ -1,4 +1,4 @@
-#include "microphone/pocketsphinxengine.h"
+#include "microphone/module/pocketsphinxengine.h"
 
 #include "microphone/microphoneerror.h"
 

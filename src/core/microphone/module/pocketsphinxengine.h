@@ -1,6 +1,6 @@
 #pragma once
 
-#include "microphone/recognizer.h"
+#include "microphone/speechengine.h"
 
 #include <QString>
 
