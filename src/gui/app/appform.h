@@ -61,6 +61,9 @@ public:
     // How the cloud engines reach their services; tests point them at a local fake.
     void setHttpClientOptions(const HttpClient::Options &options) { m_httpOptions = options; }
     bool isJobRunning() const;
+    // Files dropped on the window or named on the command line: every audio-file box gets the
+    // last path, kept whole.
+    void takeDroppedFiles(const QStringList &paths);
     // Set by Stop, cleared when the next job starts.
     bool StopRequested() const;
 
