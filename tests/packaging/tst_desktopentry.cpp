@@ -65,12 +65,23 @@ private Q_SLOTS:
             const char *madeAs, *fileName;
             bool video;
         } kinds[] = {
-            {"a.mp3", "a.mp3", false},  {"a.flac", "a.flac", false},   {"a.wav", "a.wav", false},
-            {"a.ogg", "a.ogg", false},  {"a.opus", "opus.ogg", false}, {"a.webm", "a.webm", false},
-            {"v.webm", "v.webm", true}, {"v.mp4", "v.mp4", true},      {"v.mkv", "v.mkv", true},
-            {"v.avi", "v.avi", true},   {"v.mpg", "v.mpg", true},      {"v.mpeg", "v.mpeg", true},
-            {"v.mov", "v.mov", true},   {"v.wmv", "v.wmv", true},      {"v.flv", "v.flv", true},
+            {"a.mp3", "a.mp3", false},
+            {"a.flac", "a.flac", false},
+            {"a.wav", "a.wav", false},
+            {"a.ogg", "a.ogg", false},
+            {"a.opus", "opus.ogg", false},
+            {"a.webm", "a.webm", false},
+            {"v.webm", "v.webm", true},
+            {"v.mp4", "v.mp4", true},
+            {"v.mkv", "v.mkv", true},
+            {"v.avi", "v.avi", true},
+            {"v.mov", "v.mov", true},
+            {"v.wmv", "v.wmv", true},
+            {"v.flv", "v.flv", true},
             {"v.ts", "v.ts", true},
+            // MPEG-1 video takes no 10 fps picture: an MPEG program stream with its sound alone
+            {"s.mpg", "s.mpg", false},
+            {"s.mpeg", "s.mpeg", false},
         };
         for (const auto &kind : kinds)
             QTest::newRow(kind.fileName)
