@@ -16,6 +16,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${VOXTREL_APP_ID}.metainfo.xml DES
 # Where Debian looks for a package's licence.
 install(FILES ${PROJECT_SOURCE_DIR}/license.txt DESTINATION share/doc/voxtrel RENAME copyright)
 
+# The manual page and the changelog, compressed as Debian wants them: best compression, no name or
+# time stamp inside. Made with the executable, which is all that scripts/package builds.
+set(VOXTREL_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/voxtrel.1.in ${VOXTREL_DOCS_DIR}/voxtrel.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${VOXTREL_DOCS_DIR}/changelog COPYONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+add_custom_command(OUTPUT ${VOXTREL_DOCS_DIR}/voxtrel.1.gz ${VOXTREL_DOCS_DIR}/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9nkf ${VOXTREL_DOCS_DIR}/voxtrel.1 ${VOXTREL_DOCS_DIR}/changelog
+    DEPENDS ${VOXTREL_DOCS_DIR}/voxtrel.1 ${VOXTREL_DOCS_DIR}/changelog
+    COMMENT "Compressing the manual page and the changelog")
+add_custom_target(voxtrel_docs DEPENDS ${VOXTREL_DOCS_DIR}/voxtrel.1.gz ${VOXTREL_DOCS_DIR}/changelog.gz)
+add_dependencies(voxtrel voxtrel_docs)
+install(FILES ${VOXTREL_DOCS_DIR}/voxtrel.1.gz DESTINATION share/man/man1)
+install(FILES ${VOXTREL_DOCS_DIR}/changelog.gz DESTINATION share/doc/voxtrel)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME voxtrel)
 set(CPACK_PACKAGE_VENDOR "${VOXTREL_COMPANY_NAME}")

@@ -17,7 +17,8 @@ desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 for f in bin/voxtrel share/voxtrel/license.txt share/voxtrel/Languages/LanguageCodes.csv \
     share/voxtrel/Languages/German.lang.txt "${desktop#"$prefix/"}" \
-    share/icons/hicolor/scalable/apps/$id.svg "${metainfo#"$prefix/"}"; do
+    share/icons/hicolor/scalable/apps/$id.svg "${metainfo#"$prefix/"}" share/man/man1/voxtrel.1.gz \
+    share/doc/voxtrel/copyright share/doc/voxtrel/changelog.gz; do
     [[ -f $prefix/$f ]] || fail "$f is not installed"
 done
 # The installed executable must find its files under share/voxtrel, not beside it.
@@ -27,6 +28,9 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desk
 appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml"
 release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
 [[ $release == "$version" ]] || fail "the newest release in the metainfo is '$release', the project is $version"
+
+gzip -dc "$prefix/share/man/man1/voxtrel.1.gz" | grep -q "\"Voxtrel $version\"" ||
+    fail "the manual page does not name version $version"
 
 exe=$prefix/bin/voxtrel
 ! readelf -S "$exe" | grep -q '\.symtab' || fail "bin/voxtrel is not stripped"
