@@ -29,6 +29,8 @@ appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli reject
 release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d '"' -f 2)
 [[ $release == "$version" ]] || fail "the newest release in the metainfo is '$release', the project is $version"
 
+newest=$(gzip -dc "$prefix/share/doc/voxtrel/changelog.gz" | head -n 1)
+[[ $newest == "voxtrel ($version) "* ]] || fail "the changelog's newest entry is '$newest', the project is $version"
 gzip -dc "$prefix/share/man/man1/voxtrel.1.gz" | grep -q "\"Voxtrel $version\"" ||
     fail "the manual page does not name version $version"
 
