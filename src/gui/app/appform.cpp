@@ -540,12 +540,19 @@ void TAppForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TAppForm::dropEvent(QDropEvent *event)
 {
-    // Every box ends up with the last dropped path, kept whole.
+    QStringList paths;
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            setAudioFileBoxes(url.toLocalFile());
+            paths.append(url.toLocalFile());
     }
+    takeDroppedFiles(paths);
     event->acceptProposedAction();
+}
+
+void TAppForm::takeDroppedFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        setAudioFileBoxes(path);
 }
 
 void TAppForm::setAudioFileBoxes(const QString &path)

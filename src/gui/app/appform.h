@@ -76,6 +76,9 @@ public:
     void setMicrophoneOptions(const MicrophoneOptions &options) { m_microphoneOptions = options; }
     bool DictationStarted() const { return m_dictationStarted; }
     bool isJobRunning() const;
+    // Files dropped on the window or named on the command line: every audio-file box gets the
+    // last path, kept whole.
+    void takeDroppedFiles(const QStringList &paths);
     // Set by Stop, cleared when the next job starts.
     bool StopRequested() const;
 
