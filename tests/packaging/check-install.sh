@@ -2,10 +2,11 @@
 # An installed copy, as `cmake --install --strip` makes it in an empty prefix: the desktop layout,
 # files the desktop's own validators accept, and an executable that still reads its version block
 # after stripping and answers its options with no display at all.
-#   check-install.sh <build folder> <project version>
+#   check-install.sh <build folder> <project version> <module probe>
 set -euo pipefail
 build=$1
 version=$2
+probe=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -48,4 +49,11 @@ status=0
 complaint=$("${noscreen[@]}" "$exe" --verbose 2>&1 >/dev/null) || status=$?
 [[ $status -eq 2 && $complaint == *"unknown option '--verbose'"* ]] ||
     fail "--verbose ended with $status: '$complaint'"
+# The modules, loaded on first use, are where the executable looks for them.
+for module in http microphone; do
+    [[ -f $prefix/lib/voxtrel/libvoxtrel-$module.so ]] || fail "lib/voxtrel/libvoxtrel-$module.so is not installed"
+done
+cp "$probe" "$prefix/bin/"
+"$prefix/bin/$(basename "$probe")" || fail "an installed program cannot load the modules"
+
 echo "installed copy checked"
