@@ -14,12 +14,58 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// A list of language names whose size does not depend on them. Measuring every name for the
+// layout was the costliest step of start-up, and the list's row stretches it anyway; so it is
+// as wide as a number of characters, and its pop-up is not made before it is first opened.
+class LanguageList : public QComboBox
+{
+public:
+    static constexpr int WidthInCharacters = 24;
+
+    QSize sizeHint() const override { return sizeForText(); }
+    QSize minimumSizeHint() const override { return sizeForText(); }
+
+private:
+    QSize sizeForText() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize text(WidthInCharacters * metrics.horizontalAdvance(QLatin1Char('x')), metrics.height());
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    }
+};
+
+// A picture drawn when it is first shown: a page that stays hidden never draws it.
+class LatePicture : public QLabel
+{
+public:
+    LatePicture(QString drawing, QSize size) : m_drawing(std::move(drawing)), m_size(size)
+    {
+        setMinimumSize(size);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (pixmap().isNull())
+            setPixmap(AppIcon(m_drawing).pixmap(m_size));
+        QLabel::showEvent(event);
+    }
+
+private:
+    QString m_drawing;
+    QSize m_size;
+};
 
 constexpr int LabelWidth = 100;
 
@@ -90,15 +136,11 @@ QWidget *buildTopStrip(const CloudTabDescription &d, CloudTab &tab)
         tab.autoDetect = new QCheckBox(QStringLiteral("Auto Detect"));
         tab.autoDetect->setObjectName(QStringLiteral("CheckBox1"));
     }
-    tab.languageList = new QComboBox;
+    tab.languageList = new LanguageList;
     tab.languageList->setObjectName(d.languageListName);
     tab.languageList->addItems(d.languageItems);
     tab.languageList->setCurrentIndex(d.defaultLanguage);
     tab.languageList->setMaxVisibleItems(20);
-    // The row stretches the list anyway; measuring every language name for its size hint was
-    // the costliest step of start-up.
-    tab.languageList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    tab.languageList->setMinimumContentsLength(24);
 
     tab.helpButton = new QPushButton;
     tab.helpButton->setObjectName(d.helpButtonName);
@@ -224,10 +266,9 @@ DictationPage BuildDictationPage()
     page.picturePanel = named(new QWidget, QStringLiteral("Panel6"));
     page.picturePanel->setFixedWidth(209);
     auto *pictureLayout = new QVBoxLayout(page.picturePanel);
-    auto *picture = new QLabel;
+    auto *picture = new LatePicture(QStringLiteral("dictation"), QSize(190, 158));
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(AppIcon(QStringLiteral("dictation")).pixmap(QSize(190, 158)));
     picture->setAccessibleName(QStringLiteral("Microphone"));
     pictureLayout->addWidget(picture);
     layout->addWidget(page.picturePanel);
