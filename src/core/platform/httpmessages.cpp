@@ -132,8 +132,11 @@ void ReadHeaderLine(HttpResponse &response, QByteArray line)
             response.reason = line.mid(secondSpace + 1);
     } else if (line.isEmpty()) {
         return;
-    } else if (isBlank(line.front()) && !response.headers.isEmpty()) {
+    } else if (isBlank(line.front())) {
         // Obsolete line folding: the value goes on after one space, as if the break were one.
+        // Before the first field there is nothing to go on, and the line is passed over.
+        if (response.headers.isEmpty())
+            return;
         QByteArray &value = response.headers.last().second;
         const QByteArray more = line.trimmed();
         if (!more.isEmpty())

@@ -128,6 +128,7 @@ private Q_SLOTS:
 
     void responseReadBack_data();
     void responseReadBack();
+    void indentedLineBeforeAnyFieldIsPassedOver();
     void charsetDecoding_data();
     void charsetDecoding();
     void compressedAnswerIsInflated();
@@ -430,6 +431,17 @@ void TestHttpClient::responseReadBack_data()
     QTest::newRow("chunked") << chunked << QByteArray("HTTP/1.1") << 200 << QByteArray("OK")
                              << HttpHeaders{{"Transfer-Encoding", "chunked"}} << QByteArray("hello world")
                              << QStringLiteral("HTTP/1.1 200 OK");
+}
+
+// curl refuses such an answer itself; the head reader must still not take the line for a field
+// whose name, written out again, would read as a status line.
+void TestHttpClient::indentedLineBeforeAnyFieldIsPassedOver()
+{
+    HttpResponse response;
+    for (const char *line : {"HTTP/1.1 200 OK\r\n", " HTTP/1.0: x\r\n", "Server: s\r\n", " more\r\n"})
+        ReadHeaderLine(response, line);
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.headers, (HttpHeaders{{"Server", "s more"}}));
 }
 
 void TestHttpClient::responseReadBack()
