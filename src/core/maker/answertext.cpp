@@ -1,6 +1,7 @@
 #include "maker/answertext.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 namespace {
 
@@ -59,6 +60,14 @@ QString ReadTagValue(const QString &line, const QString &tagName)
     if (line.size() < opening.size() + closing.size() || !line.startsWith(opening) || !line.endsWith(closing))
         return {};
     return line.mid(opening.size(), line.size() - opening.size() - closing.size());
+}
+
+bool IsWebAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString ScrambleText(const QString &text)
