@@ -85,9 +85,9 @@ std::optional<QByteArray> encodeTable(FuzzInput &in, const QString &text, QStrin
         bool mark;
     };
     static const Form forms[] = {
-        {"UTF-8", QStringConverter::Utf8, false},        {"UTF-8 marked", QStringConverter::Utf8, true},
-        {"UTF-16LE", QStringConverter::Utf16LE, true},    {"UTF-16BE", QStringConverter::Utf16BE, true},
-        {"UTF-32LE", QStringConverter::Utf32LE, true},    {"UTF-32BE", QStringConverter::Utf32BE, true},
+        {"UTF-8", QStringConverter::Utf8, false},      {"UTF-8 marked", QStringConverter::Utf8, true},
+        {"UTF-16LE", QStringConverter::Utf16LE, true}, {"UTF-16BE", QStringConverter::Utf16BE, true},
+        {"UTF-32LE", QStringConverter::Utf32LE, true}, {"UTF-32BE", QStringConverter::Utf32BE, true},
     };
     const int choice = in.pick(int(std::size(forms)) + 1);
     if (choice == int(std::size(forms))) {
@@ -108,7 +108,8 @@ std::optional<QByteArray> encodeTable(FuzzInput &in, const QString &text, QStrin
     // UTF-16's mark and a first U+0000 spell UTF-32's mark.
     if (form.encoding == QStringConverter::Utf16LE && text.startsWith(QChar(0)))
         return std::nullopt;
-    QStringEncoder encoder(form.encoding, form.mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    QStringEncoder encoder(form.encoding,
+                           form.mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
     return QByteArray(encoder.encode(text));
 }
 
@@ -142,7 +143,8 @@ void checkBuiltFiles(FuzzInput &in)
         }
     }
     const bool marked = in.flag();
-    const QByteArray languageFile = (marked ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + joinLines(in, lines);
+    const QByteArray languageFile =
+        (marked ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + joinLines(in, lines);
     const QString probe = textFrom(in).remove(QLatin1Char('}')) + QStringLiteral("?");
 
     // The code table: names for codes, lines of other forms, and the file's own code.
@@ -163,7 +165,8 @@ void checkBuiltFiles(FuzzInput &in)
     }
     const int ownCode = 0x10000 + in.word(); // no code written above reaches it
     const QString ownName = spelledName(in);
-    tableLines.insert(in.pick(int(tableLines.size()) + 1), QString::number(ownCode) + QLatin1Char(',') + ownName);
+    tableLines.insert(in.pick(int(tableLines.size()) + 1),
+                      QString::number(ownCode) + QLatin1Char(',') + ownName);
     names.insert(ownCode, ownName.trimmed());
     QString encoding;
     QByteArray tableText;
@@ -184,7 +187,8 @@ void checkBuiltFiles(FuzzInput &in)
 
     const std::optional<QStringList> read = ReadLanguageFile(languagesPath(FileName));
     FUZZ_CHECK(read.has_value(), fileContext);
-    const QString readContext = QStringLiteral("lines read: ") + visibleList(*read) + QLatin1Char('\n') + fileContext;
+    const QString readContext =
+        QStringLiteral("lines read: ") + visibleList(*read) + QLatin1Char('\n') + fileContext;
     QMap<QString, QString> firstTranslation;
     for (const auto &[english, translation] : std::as_const(pairs)) {
         if (!firstTranslation.contains(english))
@@ -192,8 +196,9 @@ void checkBuiltFiles(FuzzInput &in)
     }
     for (auto it = firstTranslation.begin(); it != firstTranslation.end(); ++it) {
         const QString found = LookupTranslationIn(it.key(), *read);
-        FUZZ_CHECK(found == it.value(), QStringLiteral("{%1} found \"%2\", written \"%3\"\n%4")
-                                            .arg(Visible(it.key()), Visible(found), Visible(it.value()), readContext));
+        FUZZ_CHECK(found == it.value(),
+                   QStringLiteral("{%1} found \"%2\", written \"%3\"\n%4")
+                       .arg(Visible(it.key()), Visible(found), Visible(it.value()), readContext));
     }
     if (!firstTranslation.contains(probe))
         FUZZ_CHECK(LookupTranslationIn(probe, *read) == probe, readContext);
@@ -202,17 +207,18 @@ void checkBuiltFiles(FuzzInput &in)
     FUZZ_CHECK(codeTable.has_value(), tableContext);
     for (auto it = names.begin(); it != names.end(); ++it) {
         const QString found = LanguageFileForCode(*codeTable, it.key());
-        FUZZ_CHECK(found == it.value(), QStringLiteral("code %1 gives \"%2\", written \"%3\"\nlines read: %4\n%5")
-                                            .arg(it.key())
-                                            .arg(Visible(found), Visible(it.value()), visibleList(*codeTable),
-                                                 tableContext));
+        FUZZ_CHECK(found == it.value(),
+                   QStringLiteral("code %1 gives \"%2\", written \"%3\"\nlines read: %4\n%5")
+                       .arg(it.key())
+                       .arg(Visible(found), Visible(it.value()), visibleList(*codeTable), tableContext));
     }
     const int absent = 0x20000 + in.word();
     FUZZ_CHECK(LanguageFileForCode(*codeTable, absent).isEmpty(), tableContext);
 
     // Loading: by the name remembered (another case, blanks around), or by the display language.
     InitLanguage(byName ? ownName : QString(), executableFolder(), byName ? absent : ownCode);
-    FUZZ_CHECK(CurrentLanguageName() == QStringLiteral("Fuzz") && LoadedLanguageFile() == languagesPath(FileName),
+    FUZZ_CHECK(CurrentLanguageName() == QStringLiteral("Fuzz") &&
+                   LoadedLanguageFile() == languagesPath(FileName),
                QStringLiteral("loaded \"%1\" from %2\n%3")
                    .arg(Visible(CurrentLanguageName()), Visible(LoadedLanguageFile()), tableContext));
     for (auto it = firstTranslation.begin(); it != firstTranslation.end(); ++it) {
@@ -234,7 +240,7 @@ QStringList expectedLines(const QByteArray &bytes)
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text.isEmpty() && !bytes.contains('\n') && !bytes.contains('\r') ? QStringList()
-                                                                           : text.split(QLatin1Char('\n'));
+                                                                            : text.split(QLatin1Char('\n'));
 }
 
 void checkRawFiles(FuzzInput &in)
@@ -272,7 +278,8 @@ void checkRawFiles(FuzzInput &in)
         const qsizetype comma = line.indexOf(QLatin1Char(','));
         bool number = false;
         const int code = line.left(comma).trimmed().toInt(&number);
-        if (comma < 0 || !number || QString::number(code) != line.left(comma).trimmed() || codes.contains(code))
+        if (comma < 0 || !number || QString::number(code) != line.left(comma).trimmed() ||
+            codes.contains(code))
             continue;
         codes.append(code);
         FUZZ_CHECK(LanguageFileForCode(codeTable, code) == line.mid(comma + 1).trimmed(),
@@ -308,7 +315,8 @@ QList<FuzzSeed> FuzzSeeds()
                                               .piece("; translated by hand")
                                               .byte(1)
                                               .piece("INFO:Translated By")
-                                              .piece("Ay\xC5\x9F" "e, Mehmet")
+                                              .piece("Ay\xC5\x9F"
+                                                     "e, Mehmet")
                                               .byte(2)
                                               .piece("Cancel")
                                               .piece("")
@@ -330,7 +338,8 @@ QList<FuzzSeed> FuzzSeeds()
                                             .byte(1)
                                             .word(1055)
                                             .byte(1)
-                                            .piece("T\xC3\xBCrk\xC3\xA7" "e.lang.txt")
+                                            .piece("T\xC3\xBCrk\xC3\xA7"
+                                                   "e.lang.txt")
                                             .byte(0)
                                             .word(7)
                                             .byte(0)
@@ -344,12 +353,19 @@ QList<FuzzSeed> FuzzSeeds()
              .piece("\xEF\xBB\xBF{OK}Tamam\r\n{Open}A\xC3\xA7\r{OK}Evet\n\xE2\x82\n{Bad}\xFF\xFE\r\n{}empty")
              .rest("1055,Turkish.lang.txt\r\n 1031 , German.lang.txt\n1031,Second.lang.txt\r0x409,Hex\n,none")
              .bytes()},
-        {QStringLiteral("raw-utf16-table"),
-         FuzzInputWriter()
-             .byte(1)
-             .byte(1)
-             .piece(QByteArray("\xFF\xFE" "1\0" "0\0" "3\0" "1\0" ",\0" "G\0" "\r\0\n\0", 18))
-             .rest("{Save}Kaydet\xE2")
-             .bytes()},
+        {QStringLiteral("raw-utf16-table"), FuzzInputWriter()
+                                                .byte(1)
+                                                .byte(1)
+                                                .piece(QByteArray("\xFF\xFE"
+                                                                  "1\0"
+                                                                  "0\0"
+                                                                  "3\0"
+                                                                  "1\0"
+                                                                  ",\0"
+                                                                  "G\0"
+                                                                  "\r\0\n\0",
+                                                                  18))
+                                                .rest("{Save}Kaydet\xE2")
+                                                .bytes()},
     };
 }

@@ -75,12 +75,14 @@ void checkScrambler(const QString &text)
 {
     const QString digits = ScrambleText(text);
     const bool upperHex = std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     });
     FUZZ_CHECK(upperHex && digits.size() == text.toUtf8().size() * 2,
                QStringLiteral("\"%1\" scrambled to \"%2\"").arg(Visible(text), Visible(digits)));
-    FUZZ_CHECK(UnscrambleText(digits) == text && UnscrambleText(digits.toLower()) == text,
-               QStringLiteral("\"%1\" came back as \"%2\"").arg(Visible(text), Visible(UnscrambleText(digits))));
+    FUZZ_CHECK(
+        UnscrambleText(digits) == text && UnscrambleText(digits.toLower()) == text,
+        QStringLiteral("\"%1\" came back as \"%2\"").arg(Visible(text), Visible(UnscrambleText(digits))));
 }
 
 void checkBuiltAnswer(FuzzInput &in)
@@ -96,7 +98,8 @@ void checkBuiltAnswer(FuzzInput &in)
     bool versionExact = false;
     bool addressExact = false;
     bool noticeExact = false;
-    lines.append(refusal ? QStringLiteral("ERROR") + filler : taggedLine(in, QStringLiteral("version"), version, versionExact));
+    lines.append(refusal ? QStringLiteral("ERROR") + filler
+                         : taggedLine(in, QStringLiteral("version"), version, versionExact));
     lines.append(taggedLine(in, QStringLiteral("url"), address, addressExact));
     for (int i = 3; i <= 5; ++i)
         lines.append(in.flag() ? filler : QString());
@@ -109,8 +112,13 @@ void checkBuiltAnswer(FuzzInput &in)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         answer += lines[i];
         // The last line may end without a line end, or with one.
-        if (i + 1 < lines.size() || in.flag())
-            answer += LineEnds[in.pick(3)];
+        if (i + 1 < lines.size() || in.flag()) {
+            // A lone CR, then an empty line ended by LF, spells one CR LF.
+            QString end = LineEnds[in.pick(3)];
+            if (lines[i].isEmpty() && end == QStringLiteral("\n") && answer.endsWith(QStringLiteral("\r")))
+                end = QStringLiteral("\r");
+            answer += end;
+        }
     }
     const std::optional<QString> text = received(in, answer);
     if (!text)
@@ -153,7 +161,8 @@ void checkBuiltAnswer(FuzzInput &in)
 bool isHexDigits(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
                (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
     });
 }
@@ -163,16 +172,20 @@ void checkLines(const QString &answer)
     const QStringList lines = AnswerLines(answer);
     qsizetype ends = 0;
     for (qsizetype i = 0; i < answer.size(); ++i) {
-        if (answer[i] == QLatin1Char('\n') || (answer[i] == QLatin1Char('\r') && (i + 1 == answer.size() || answer[i + 1] != QLatin1Char('\n'))))
+        if (answer[i] == QLatin1Char('\n') ||
+            (answer[i] == QLatin1Char('\r') &&
+             (i + 1 == answer.size() || answer[i + 1] != QLatin1Char('\n'))))
             ++ends;
     }
-    const bool openLast = !answer.isEmpty() && !answer.endsWith(QLatin1Char('\n')) && !answer.endsWith(QLatin1Char('\r'));
+    const bool openLast =
+        !answer.isEmpty() && !answer.endsWith(QLatin1Char('\n')) && !answer.endsWith(QLatin1Char('\r'));
     FUZZ_CHECK(lines.size() == ends + (openLast ? 1 : 0) && lines.join(QString()) == withoutLineEnds(answer),
                QStringLiteral("%1 lines \"%2\" from \"%3\"")
                    .arg(lines.size())
                    .arg(Visible(lines.join(QStringLiteral("|"))), Visible(answer)));
     for (const QString &line : lines) {
-        for (const QString &tag : {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("important")}) {
+        for (const QString &tag :
+             {QStringLiteral("version"), QStringLiteral("url"), QStringLiteral("important")}) {
             const QString value = ReadTagValue(line, tag);
             if (!value.isEmpty()) {
                 FUZZ_CHECK(QLatin1Char('<') + tag + QLatin1Char('>') + value + QStringLiteral("</") + tag +
@@ -190,7 +203,8 @@ void checkUnscrambling(const QString &digits)
     if (plain.isEmpty())
         return;
     const QStringView pairs = QStringView(digits).left(digits.size() / 2 * 2);
-    FUZZ_CHECK(isHexDigits(pairs), QStringLiteral("\"%1\" unscrambled to \"%2\"").arg(Visible(digits), Visible(plain)));
+    FUZZ_CHECK(isHexDigits(pairs),
+               QStringLiteral("\"%1\" unscrambled to \"%2\"").arg(Visible(digits), Visible(plain)));
     if (!plain.contains(QChar::ReplacementCharacter))
         FUZZ_CHECK(ScrambleText(plain) == pairs.toString().toUpper(),
                    QStringLiteral("\"%1\" unscrambled to \"%2\", which scrambles to \"%3\"")
@@ -216,13 +230,14 @@ void checkWebAddress(const QString &address)
 
 void checkRawAnswer(FuzzInput &in)
 {
+    const QStringConverter::Encoding fallback = in.flag() ? QStringConverter::Utf8 : QStringConverter::Latin1;
     HttpResponse response;
     response.status = 200;
     const QByteArray contentType = in.piece();
     if (!contentType.isEmpty())
         response.headers.append({QByteArrayLiteral("Content-Type"), contentType});
     response.body = in.rest();
-    const QString answer = response.text(in.flag() ? QStringConverter::Utf8 : QStringConverter::Latin1);
+    const QString answer = response.text(fallback);
 
     checkLines(answer);
     const CheckAnswer read = ReadCheckAnswer(answer);
@@ -267,15 +282,16 @@ QList<FuzzSeed> FuzzSeeds()
             .bytes();
     };
     const auto raw = [](const QByteArray &contentType, const QByteArray &body) {
-        return FuzzInputWriter().byte(1).piece(contentType).rest(body).bytes();
+        return FuzzInputWriter().byte(1).byte(1).piece(contentType).rest(body).bytes();
     };
     return {
         {QStringLiteral("built-version-only"), built("4.3.0.0", "", "", 1)},
-        {QStringLiteral("built-full"),
-         built("4.3.0.0", "https://www.kestrova.com/download/voxtrel-setup.exe",
-               "Please update: the old servers close in May.", 8)},
+        {QStringLiteral("built-full"), built("4.3.0.0", "https://www.kestrova.com/download/voxtrel-setup.exe",
+                                             "Please update: the old servers close in May.", 8)},
         {QStringLiteral("built-unicode"),
-         built("\xE2\x80\x83" "5", "http://xn--bcher-kva.example/\xC3\xA9", "\xE2\x9A\xA0 \xE6\x9B\xB4\xE6\x96\xB0", 7)},
+         built("\xE2\x80\x83"
+               "5",
+               "http://xn--bcher-kva.example/\xC3\xA9", "\xE2\x9A\xA0 \xE6\x9B\xB4\xE6\x96\xB0", 7)},
         {QStringLiteral("raw-answer"),
          raw("text/html; charset=UTF-8",
              "<version>4.3.0.0</version>\r\n<url>https://www.kestrova.com/download/</url>\r\n\r\n\r\n\r\n"
@@ -283,6 +299,8 @@ QList<FuzzSeed> FuzzSeeds()
         {QStringLiteral("raw-error"), raw("", "ERROR: unknown application\n")},
         {QStringLiteral("raw-ok"), raw("text/plain", " OK\r\n")},
         {QStringLiteral("raw-scrambled"), raw("", "B3FD0C9A5E\nb3fd0c9a5e7")},
+        {QStringLiteral("raw-ligature-digits"), raw("", "\xEF\xAC\x80\n\xC3\x9F"
+                                                        "B3")},
         {QStringLiteral("raw-other-schemes"), raw("", "javascript:alert(1)\nfile:///etc/passwd\nhttps:/x\n")},
     };
 }
