@@ -176,14 +176,9 @@ void checkBuiltFiles(FuzzInput &in)
             tableText += LineEnds[in.pick(3)];
     }
     const std::optional<QByteArray> table = encodeTable(in, QString::fromUtf8(tableText), encoding);
-    if (!table)
-        return;
-    const bool byName = in.flag();
 
     WriteBytes(languagesPath(FileName), languageFile);
-    WriteBytes(languagesPath(LanguageCodeTableName), *table);
     const QString fileContext = QStringLiteral("language file: ") + Visible(languageFile);
-    const QString tableContext = encoding + QStringLiteral(" code table: ") + Visible(*table);
 
     const std::optional<QStringList> read = ReadLanguageFile(languagesPath(FileName));
     FUZZ_CHECK(read.has_value(), fileContext);
@@ -202,6 +197,13 @@ void checkBuiltFiles(FuzzInput &in)
     }
     if (!firstTranslation.contains(probe))
         FUZZ_CHECK(LookupTranslationIn(probe, *read) == probe, readContext);
+
+    // A table the chosen encoding cannot carry is not written; the language file counts still.
+    if (!table)
+        return;
+    const bool byName = in.flag();
+    WriteBytes(languagesPath(LanguageCodeTableName), *table);
+    const QString tableContext = encoding + QStringLiteral(" code table: ") + Visible(*table);
 
     const std::optional<QStringList> codeTable = ReadCodeTable(languagesPath(LanguageCodeTableName));
     FUZZ_CHECK(codeTable.has_value(), tableContext);
