@@ -139,8 +139,9 @@ std::optional<QStringList> ReadLanguageFile(const QString &path)
     const std::optional<QByteArray> bytes = readBytes(path, MaxLanguageFileBytes);
     if (!bytes)
         return std::nullopt;
-    // Invalid UTF-8 becomes replacement characters: the other lines still translate.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Invalid UTF-8 becomes replacement characters: the other lines still translate. Stateless,
+    // so that a sequence cut off at the end of the file is one too instead of vanishing.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     return splitLines(utf8.decode(*bytes));
 }
 

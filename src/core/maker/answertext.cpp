@@ -1,6 +1,7 @@
 #include "maker/answertext.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 namespace {
 
@@ -21,6 +22,8 @@ int hexValue(QChar c)
         return u - '0';
     if (u >= 'A' && u <= 'F')
         return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
     return -1;
 }
 
@@ -61,6 +64,14 @@ QString ReadTagValue(const QString &line, const QString &tagName)
     return line.mid(opening.size(), line.size() - opening.size() - closing.size());
 }
 
+bool IsWebAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 QString ScrambleText(const QString &text)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -79,13 +90,14 @@ QString ScrambleText(const QString &text)
 
 QString UnscrambleText(const QString &digits)
 {
-    const QString upper = digits.toUpper();
+    // Digit by digit: upper-casing the whole text first would turn letters such as U+FB00 (ff)
+    // into digits and shift every pair after them.
     QByteArray plain;
-    plain.reserve(upper.size() / 2);
+    plain.reserve(digits.size() / 2);
     quint16 key = StartKey;
-    for (qsizetype i = 0; i + 1 < upper.size(); i += 2) {
-        const int high = hexValue(upper.at(i));
-        const int low = hexValue(upper.at(i + 1));
+    for (qsizetype i = 0; i + 1 < digits.size(); i += 2) {
+        const int high = hexValue(digits.at(i));
+        const int low = hexValue(digits.at(i + 1));
         if (high < 0 || low < 0)
             return {};
         const auto scrambled = static_cast<quint8>(high * 16 + low);

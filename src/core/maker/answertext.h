@@ -15,6 +15,9 @@ QString AnswerLine(const QStringList &lines, int number);
 // with nothing before or after and no trimming; otherwise an empty text.
 QString ReadTagValue(const QString &line, const QString &tagName);
 
+// An address the download link may open: http or https, with a host.
+bool IsWebAddress(const QString &address);
+
 // The text's UTF-8 bytes, each mixed with a running key, as upper-case hexadecimal digits.
 QString ScrambleText(const QString &text);
 // The text back from ScrambleText's digits (either case; a last lone digit is ignored), or an

@@ -33,6 +33,23 @@ bool UpdateNoticeDue(const QString &serverVersion, const QString &versionText, i
     });
 }
 
+CheckAnswer ReadCheckAnswer(const QString &answer)
+{
+    CheckAnswer read;
+    read.refused = answer.startsWith(QLatin1String("ERROR"));
+    if (read.refused)
+        return read;
+    const QStringList lines = AnswerLines(answer);
+    if (lines.size() >= 1)
+        read.serverVersion = ReadTagValue(lines.at(0), QStringLiteral("version"));
+    if (lines.size() >= 2)
+        read.downloadAddress = ReadTagValue(lines.at(1), QStringLiteral("url"));
+    const QString notice = ReadTagValue(AnswerLine(lines, 6), QStringLiteral("important"));
+    if (!notice.trimmed().isEmpty())
+        read.notice = notice;
+    return read;
+}
+
 QStringList CheckFields(const QString &caption, const QString &versionText, const QString &osDescription,
                         const QString &localeName, const QString &machineGuid)
 {
@@ -103,7 +120,8 @@ QCoro::Task<> TChecker::Run()
     } catch (const HttpError &) {
         failed = true;
     }
-    if (answer.startsWith(QLatin1String("ERROR")))
+    const CheckAnswer read = ReadCheckAnswer(answer);
+    if (read.refused)
         failed = true;
     if (failed || m_control.isStopRequested()) {
         m_finished = true;
@@ -114,19 +132,16 @@ QCoro::Task<> TChecker::Run()
     m_registry->writeString(QStringLiteral("LastUpdateCheck"), today);
     m_registry->writeInteger(QStringLiteral("LastUpdateCheckCount"), newCount);
 
-    const QStringList lines = AnswerLines(answer);
-    if (lines.size() >= 1) {
-        m_result.serverVersion = ReadTagValue(lines.at(0), QStringLiteral("version"));
+    if (read.serverVersion) {
+        m_result.serverVersion = *read.serverVersion;
         m_registry->writeString(QStringLiteral("CurrentVersion"), m_result.serverVersion);
     }
-    if (lines.size() >= 2) {
-        m_result.downloadAddress = ReadTagValue(lines.at(1), QStringLiteral("url"));
+    if (read.downloadAddress) {
+        m_result.downloadAddress = *read.downloadAddress;
         m_registry->writeString(QStringLiteral("CurrentURL"), ScrambleText(m_result.downloadAddress));
     }
-
-    const QString notice = ReadTagValue(AnswerLine(lines, 6), QStringLiteral("important"));
-    if (!notice.trimmed().isEmpty() && m_environment.showNotice)
-        m_environment.showNotice(notice);
+    if (!read.notice.isEmpty() && m_environment.showNotice)
+        m_environment.showNotice(read.notice);
 
     m_result.updateAvailable =
         UpdateNoticeDue(m_result.serverVersion, m_environment.versionText, m_result.showUpdate, newCount);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // The update check: at most five accepted answers a day, the notice of a different version
@@ -27,6 +28,18 @@ bool DailyLimitReached(const QString &storedDate, int storedCount, const QString
 int NextDailyCount(const QString &storedDate, int storedCount, const QString &today);
 // A version other than ours, dots aside a whole number, notices on, and one of the day's first four.
 bool UpdateNoticeDue(const QString &serverVersion, const QString &versionText, int showUpdate, int newCount);
+
+// What an answer of the service says. "ERROR…" refuses the check; otherwise line 1 carries the
+// version and line 2 the download address (each empty unless its line is exactly the tag), and
+// line 6 a notice, kept only when it holds more than blanks.
+struct CheckAnswer
+{
+    bool refused = false;
+    std::optional<QString> serverVersion; // nothing: the answer has no such line
+    std::optional<QString> downloadAddress;
+    QString notice;
+};
+CheckAnswer ReadCheckAnswer(const QString &answer);
 
 // cmd, appname, version, os, local and guid.
 QStringList CheckFields(const QString &caption, const QString &versionText, const QString &osDescription,

@@ -4,6 +4,7 @@
 #include "app/icons.h"
 #include "dialogs/webpage.h"
 #include "localisation/translation.h"
+#include "maker/answertext.h"
 #include "maker/windowdrag.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,14 +29,6 @@ QFont tahoma(int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-bool isWebAddress(const QString &address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QTimer *makeTimer(QObject *owner, const QString &name, int intervalMs)
@@ -154,7 +146,7 @@ void TNewVer::FormCreate(const QString &productName, const QString &serverVersio
 
 QString TNewVer::linkAddress() const
 {
-    return isWebAddress(m_downloadAddress) ? m_downloadAddress : Endpoints::MakerHomeUrl();
+    return IsWebAddress(m_downloadAddress) ? m_downloadAddress : Endpoints::MakerHomeUrl();
 }
 
 void TNewVer::animate(bool grow)

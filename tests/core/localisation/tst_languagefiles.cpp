@@ -177,6 +177,9 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8 stays in its own line")
             << QByteArray("{OK}Ta\xFFmam\n{No}Hay\xC4\xB1r\n")
             << QStringList{QStringLiteral("{OK}Ta\uFFFDmam"), QStringLiteral("{No}Hayır")};
+        QTest::newRow("sequence cut off at the end")
+            << QByteArray("{OK}Tamam\n{Save}Kaydet\xE2")
+            << QStringList{QStringLiteral("{OK}Tamam"), QStringLiteral("{Save}Kaydet\uFFFD")};
         QTest::newRow("empty file") << QByteArray("") << QStringList();
     }
 

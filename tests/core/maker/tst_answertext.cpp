@@ -113,6 +113,9 @@ private Q_SLOTS:
         QCOMPARE(UnscrambleText(QStringLiteral("G1")), QString());
         QCOMPARE(UnscrambleText(digits + QStringLiteral("G1")), QString());
         QCOMPARE(UnscrambleText(digits.left(2) + QStringLiteral(" ") + digits.mid(3)), QString());
+        // letters that upper-case to digits are no digits, nor do they shift the pairs after them
+        QCOMPARE(UnscrambleText(QStringLiteral("\uFB00")), QString());
+        QCOMPARE(UnscrambleText(digits.left(4) + QStringLiteral("\uFB00") + digits.mid(4)), QString());
         // a last lone digit is left over
         QCOMPARE(UnscrambleText(digits + QLatin1Char('7')), QStringLiteral("abc"));
     }
