@@ -1,6 +1,7 @@
 #include "maker/answertext.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -104,5 +105,7 @@ QString UnscrambleText(const QString &digits)
         plain.append(static_cast<char>(scrambled ^ (key >> 8)));
         key = nextKey(key, scrambled);
     }
-    return QString::fromUtf8(plain);
+    // A leading U+FEFF is part of the text that was scrambled, not a byte-order mark to drop.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(plain);
 }

@@ -93,6 +93,7 @@ private Q_SLOTS:
         QTest::newRow("non-Latin") << QStringLiteral("\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0430 "
                                                      "\u4e0b\u8f7d \U0001F680");
         QTest::newRow("empty") << "";
+        QTest::newRow("starts with U+FEFF") << QStringLiteral("\ufeffkept");
     }
 
     void scramblerRoundTrip()
