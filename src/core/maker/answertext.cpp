@@ -106,6 +106,8 @@ QString UnscrambleText(const QString &digits)
         key = nextKey(key, scrambled);
     }
     // A leading U+FEFF is part of the text that was scrambled, not a byte-order mark to drop.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end still reads as a replacement character.
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return utf8.decode(plain);
 }

@@ -108,6 +108,12 @@ private Q_SLOTS:
             QVERIFY(!digits.contains(QString::fromLatin1(text.toUtf8().toHex().toUpper())));
     }
 
+    // Bytes that end inside a character still read, as a replacement character.
+    void unscramblingKeepsACutOffCharacter()
+    {
+        QCOMPARE(UnscrambleText(QStringLiteral("b0fd")), QStringLiteral("\u0007\ufffd"));
+    }
+
     void unscramblingRefusesWhatIsNotHex()
     {
         const QString digits = ScrambleText(QStringLiteral("abc"));
