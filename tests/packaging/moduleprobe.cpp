@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const std::pair<QString, const char *> entries[] = {
-        {QStringLiteral("http"), HttpSendEntry}, {QStringLiteral("microphone"), MicrophoneEntriesEntry}};
+        {QStringLiteral("http"), HttpEntriesEntry}, {QStringLiteral("microphone"), MicrophoneEntriesEntry}};
     int missing = 0;
     for (const auto &[module, entry] : entries) {
         QString problem;

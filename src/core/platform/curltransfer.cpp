@@ -616,9 +616,11 @@ int Transfer::onProgress(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_
 
 } // namespace
 
-// ---- entry points, looked up by name by the application
+// ---- the entry points
 
-extern "C" Q_DECL_EXPORT void voxtrel_http_send(HttpExchange *exchange)
+namespace {
+
+void sendExchange(HttpExchange *exchange)
 {
     try {
         initCurlOnce();
@@ -634,9 +636,17 @@ extern "C" Q_DECL_EXPORT void voxtrel_http_send(HttpExchange *exchange)
     }
 }
 
-extern "C" Q_DECL_EXPORT void voxtrel_http_tls_library(QString *name)
+void nameTlsLibrary(QString *name)
 {
     initCurlOnce();
     const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
     *name = info->ssl_version ? QString::fromLatin1(info->ssl_version) : QString();
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const HttpModuleEntries *voxtrel_http_entries()
+{
+    static const HttpModuleEntries entries{sendExchange, nameTlsLibrary};
+    return &entries;
 }

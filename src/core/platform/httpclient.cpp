@@ -5,32 +5,18 @@
 
 namespace {
 
-// The transfer module, loaded once on the first request and kept for the rest of the run.
-struct TransferModule
+// The transfer module, loaded on the first request and kept for the rest of the run.
+const HttpModuleEntries &transferModule()
 {
-    HttpSendFunction send = nullptr;
-    HttpTlsLibraryFunction tlsLibrary = nullptr;
-    QString problem; // why it could not be loaded
-};
-
-TransferModule loadTransferModule()
-{
-    TransferModule module;
-    module.send = reinterpret_cast<HttpSendFunction>(
-        ResolveModuleEntry(QStringLiteral("http"), HttpSendEntry, &module.problem));
-    module.tlsLibrary = reinterpret_cast<HttpTlsLibraryFunction>(
-        ResolveModuleEntry(QStringLiteral("http"), HttpTlsLibraryEntry, &module.problem));
-    if (!module.tlsLibrary)
-        module.send = nullptr;
-    return module;
-}
-
-const TransferModule &transferModule()
-{
-    static const TransferModule module = loadTransferModule();
-    if (!module.send)
-        throw HttpError(HttpError::Kind::Transport, module.problem);
-    return module;
+    static const HttpModuleEntries *const entries = []() -> const HttpModuleEntries * {
+        QString problem;
+        const auto entry = reinterpret_cast<HttpEntriesFunction>(
+            ResolveModuleEntry(QStringLiteral("http"), HttpEntriesEntry, &problem));
+        if (!entry)
+            throw HttpError(HttpError::Kind::Transport, problem);
+        return entry();
+    }();
+    return *entries;
 }
 
 } // namespace

@@ -41,8 +41,13 @@ struct HttpExchange
     std::exception_ptr otherError; // thrown by the progress callback, or out of memory
 };
 
-// The module's entry points, looked up by these names.
-using HttpSendFunction = void (*)(HttpExchange *exchange);
-using HttpTlsLibraryFunction = void (*)(QString *name);
-inline constexpr char HttpSendEntry[] = "voxtrel_http_send";
-inline constexpr char HttpTlsLibraryEntry[] = "voxtrel_http_tls_library";
+struct HttpModuleEntries
+{
+    void (*send)(HttpExchange *exchange);
+    // Name and version of the TLS library that curl uses.
+    void (*tlsLibrary)(QString *name);
+};
+
+// The module's one entry point, looked up by this name, hands out the others.
+using HttpEntriesFunction = const HttpModuleEntries *(*)();
+inline constexpr char HttpEntriesEntry[] = "voxtrel_http_entries";
