@@ -324,7 +324,15 @@ private Q_SLOTS:
                 filters = dialog->nameFilters();
                 suffix = dialog->defaultSuffix();
                 confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-                dialog->selectFile(dir.filePath(QStringLiteral("meeting")));
+                // Typed into the name box, as a user does; selectFile() leaves a focused box alone.
+                dialog->setDirectory(dir.path());
+                auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!nameBox) {
+                    dialog->reject();
+                    return;
+                }
+                nameBox->setFocus();
+                nameBox->setText(QStringLiteral("meeting"));
                 static_cast<QDialog *>(dialog)->accept(); // as the Save button does
             } else {
                 offered = dialog->selectedFiles();
