@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int BytesPerSecond = 16000 * 2;
 constexpr int PieceBytes = BytesPerSecond / 50; // 20 ms
+// More than this left in the pipe means nobody is reading it.
+constexpr int UnheardBytes = 5 * PieceBytes;
 
 } // namespace
 
@@ -55,38 +58,54 @@ double MicrophoneFeeder::secondsQueued() const
     return double(m_queue.size()) / BytesPerSecond;
 }
 
+void MicrophoneFeeder::fillPiece(QByteArray &piece)
+{
+    const std::lock_guard lock(m_mutex);
+    for (int i = 0; i < piece.size(); i += 2) {
+        qint16 sample = 0;
+        if (m_queue.size() >= 2) {
+            const auto low = static_cast<unsigned char>(m_queue.front());
+            m_queue.pop_front();
+            const auto high = static_cast<unsigned char>(m_queue.front());
+            m_queue.pop_front();
+            sample = qint16(low | (high << 8));
+        } else if (!m_deadQuiet) {
+            sample = qint16(m_roomNoise(m_hiss));
+        }
+        piece[i] = char(sample & 0xff);
+        piece[i + 1] = char((sample >> 8) & 0xff);
+    }
+}
+
+bool MicrophoneFeeder::writeAll(const QByteArray &piece) const
+{
+    for (qsizetype written = 0; written < piece.size();) {
+        const ssize_t n = ::write(m_fd, piece.constData() + written, size_t(piece.size() - written));
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
 void MicrophoneFeeder::play()
 {
-    std::minstd_rand hiss(7);
-    std::uniform_int_distribution<int> faint(-4, 4);
     QByteArray piece(PieceBytes, '\0');
     auto next = std::chrono::steady_clock::now();
     while (!m_stop) {
-        {
-            const std::lock_guard lock(m_mutex);
-            for (int i = 0; i < PieceBytes; i += 2) {
-                qint16 sample = 0;
-                if (m_queue.size() >= 2) {
-                    const auto low = static_cast<unsigned char>(m_queue.front());
-                    m_queue.pop_front();
-                    const auto high = static_cast<unsigned char>(m_queue.front());
-                    m_queue.pop_front();
-                    sample = qint16(low | (high << 8));
-                } else if (!m_deadQuiet) {
-                    sample = qint16(faint(hiss));
-                }
-                piece[i] = char(sample & 0xff);
-                piece[i + 1] = char((sample >> 8) & 0xff);
-            }
-        }
-        for (qsizetype written = 0; written < piece.size();) {
-            const ssize_t n = ::write(m_fd, piece.constData() + written, size_t(piece.size() - written));
-            if (n <= 0)
-                return;
-            written += n;
-        }
-        m_bytesPlayed += piece.size();
         next += std::chrono::milliseconds(20);
+        // The server reads the pipe only while somebody records. A live microphone's sound is
+        // lost meanwhile, but a pipe would keep seconds of it and hand them over in one burst
+        // when recording starts. So the hiss is dropped while the pipe is not being emptied;
+        // speech still goes in, to be heard by the next listener.
+        int waiting = 0;
+        const bool unheard = ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > UnheardBytes;
+        if (!unheard || isSaying()) {
+            fillPiece(piece);
+            if (!writeAll(piece))
+                return;
+            m_bytesPlayed += piece.size();
+        }
         std::this_thread::sleep_until(next);
     }
 }

@@ -6,11 +6,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
 
 // Plays into the test microphone's pipe (with-pulseaudio.sh: $VOXTREL_TEST_MIC_FIFO) like a live
-// microphone: 16 kHz mono samples in real time, from a thread of its own, and a faint hiss while
-// nothing is said so that the stream never stalls.
+// microphone: 16 kHz mono samples in real time, from a thread of its own, and the hiss of a quiet
+// room while nothing is said (about -65 dBFS, as a desktop microphone hears one).
 class MicrophoneFeeder
 {
 public:
@@ -32,6 +33,8 @@ public:
 
 private:
     void play();
+    void fillPiece(QByteArray &piece);
+    bool writeAll(const QByteArray &piece) const;
 
     int m_fd = -1;
     std::thread m_thread;
@@ -40,4 +43,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_deadQuiet{false};
     std::atomic<qint64> m_bytesPlayed{0};
+    std::minstd_rand m_hiss{7};
+    std::uniform_int_distribution<int> m_roomNoise{-30, 30};
 };

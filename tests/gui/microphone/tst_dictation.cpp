@@ -104,7 +104,7 @@ private Q_SLOTS:
     void spokenWordsAppearOnTheTab()
     {
         const QByteArray first = SpeechSamples(u"Hello world."_s);
-        const QByteArray second = SpeechSamples(u"This is a test of continuous dictation."_s, u"rms"_s);
+        const QByteArray second = SpeechSamples(u"This is a test of continuous dictation."_s);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         MicrophoneFeeder microphone;
         QVERIFY(microphone.isOpen());
@@ -127,8 +127,12 @@ private Q_SLOTS:
             });
         });
 
+        // Nobody speaks the moment the microphone opens: a second of the room comes first.
+        const double opened = microphone.secondsPlayed();
+        QTRY_VERIFY(microphone.secondsPlayed() >= opened + 1);
         microphone.say(first);
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->MemoDictation->toPlainText().contains(u"hello world"_s), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_form->MemoDictation->toPlainText().contains(u"hello world"_s),
+                                  qPrintable(m_form->MemoDictation->toPlainText()), 30000);
         QVERIFY(mostHypotheses > 0);
         QVERIFY(newestSelected);
         QVERIFY2(loudest >= 40, qPrintable(QString::number(loudest)));
@@ -138,7 +142,8 @@ private Q_SLOTS:
         // Meanwhile on another tab: the words are there on return, each phrase a line.
         m_form->PageControl2->setCurrentIndex(TAppForm::PageIBM);
         microphone.say(second);
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->MemoDictation->toPlainText().contains(u"this is a test"_s), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_form->MemoDictation->toPlainText().contains(u"this is a test"_s),
+                                  qPrintable(m_form->MemoDictation->toPlainText()), 30000);
         const QStringList lines = m_form->MemoDictation->toPlainText().split(u'\n');
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u" | "_s)));
         QVERIFY(lines.first().contains(u"hello world"_s));
