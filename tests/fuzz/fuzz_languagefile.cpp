@@ -295,12 +295,7 @@ void checkRawFiles(FuzzInput &in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzInput in(data, size);
-    if (in.byte() & 1)
-        checkRawFiles(in);
-    else
-        checkBuiltFiles(in);
-    return 0;
+    return CheckRawOrBuilt(data, size, checkRawFiles, checkBuiltFiles);
 }
 
 QList<FuzzSeed> FuzzSeeds()

@@ -257,12 +257,7 @@ void checkRawAnswer(FuzzInput &in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzInput in(data, size);
-    if (in.byte() & 1)
-        checkRawAnswer(in);
-    else
-        checkBuiltAnswer(in);
-    return 0;
+    return CheckRawOrBuilt(data, size, checkRawAnswer, checkBuiltAnswer);
 }
 
 QList<FuzzSeed> FuzzSeeds()

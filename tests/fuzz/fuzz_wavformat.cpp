@@ -137,12 +137,7 @@ void checkAnyFile(FuzzInput &in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzInput in(data, size);
-    if (in.byte() & 1)
-        checkAnyFile(in);
-    else
-        checkWrittenHeader(in);
-    return 0;
+    return CheckRawOrBuilt(data, size, checkAnyFile, checkWrittenHeader);
 }
 
 QList<FuzzSeed> FuzzSeeds()

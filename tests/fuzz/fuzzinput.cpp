@@ -34,6 +34,16 @@ QByteArray FuzzInput::rest()
     return bytes;
 }
 
+int CheckRawOrBuilt(const uint8_t *data, size_t size, FuzzCheck raw, FuzzCheck built)
+{
+    FuzzInput in(data, size);
+    if (in.byte() & 1)
+        raw(in);
+    else
+        built(in);
+    return 0;
+}
+
 FuzzInputWriter &FuzzInputWriter::byte(quint8 b)
 {
     m_bytes.append(char(b));

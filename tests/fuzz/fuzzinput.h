@@ -50,6 +50,11 @@ struct FuzzSeed
     QByteArray input;
 };
 
+// Most targets read an input one of two ways: as raw bytes for the parser, or as choices that
+// build a well-formed input whose reading is known. The first byte's low bit says which.
+using FuzzCheck = void (*)(FuzzInput &in);
+int CheckRawOrBuilt(const uint8_t *data, size_t size, FuzzCheck raw, FuzzCheck built);
+
 // Each target defines these two: the libFuzzer entry and its seeds.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 QList<FuzzSeed> FuzzSeeds();
